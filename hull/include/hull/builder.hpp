@@ -1,0 +1,48 @@
+#pragma once
+// Collects plug-ins, the command handler and settings, then builds the application and runs it.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "hull/context.hpp"
+#include "hull/ipc.hpp"
+#include "hull/plugin.hpp"
+#include "hull/result.hpp"
+
+namespace hull {
+
+// Test hooks for the end-to-end driver. A program built without them never exposes `driver`.
+struct DriverHooks {
+  std::string script;  // body of an async function run in the page once it has loaded
+  std::optional<std::string> downloads_dir;
+  std::optional<std::string> screenshot_path;
+};
+
+class Builder {
+ public:
+  Builder();  // default settings; the command handler declines every command
+  ~Builder();
+  Builder(Builder&&) noexcept;
+  Builder& operator=(Builder&&) noexcept;
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
+
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+  // Replaces the command handler; the previous one is destroyed first.
+  Builder& invoke_handler(InvokeHandler handler);
+  Builder& driver(DriverHooks hooks);
+
+  // Builds the application and enters the event loop. Once the loop runs, the process ends
+  // inside it (status 0 after the last window closes); this returns only when building the
+  // application fails before the loop starts.
+  Result<void> run(Context context) &&;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace hull

@@ -1,0 +1,58 @@
+#pragma once
+// One IPC call from a page, as plug-ins and the application's command handler see it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace hull {
+
+struct CommandGrant;
+
+// Arguments are JSON, or raw bytes when the page passed an ArrayBuffer or a typed array.
+using InvokeBody = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
+
+struct InvokeReply {
+  bool ok = true;
+  InvokeBody body;  // JSON, or raw bytes sent as application/octet-stream
+};
+
+// Answers the page's pending call exactly once; later answers are ignored. A resolver that is
+// dropped without answering leaves the page's promise pending.
+class InvokeResolver {
+ public:
+  using Sink = std::function<void(InvokeReply)>;
+  InvokeResolver() = default;
+  explicit InvokeResolver(Sink sink) : sink_(std::make_shared<Sink>(std::move(sink))) {}
+
+  void resolve(nlohmann::json value) { send({true, std::move(value)}); }
+  void resolve_bytes(std::vector<std::uint8_t> bytes) { send({true, std::move(bytes)}); }
+  void reject(nlohmann::json value) { send({false, std::move(value)}); }
+  bool answered() const { return !sink_ || !*sink_; }
+
+ private:
+  void send(InvokeReply reply) {
+    if (!sink_ || !*sink_) return;
+    auto sink = std::move(*sink_);
+    *sink_ = nullptr;
+    sink(std::move(reply));
+  }
+  std::shared_ptr<Sink> sink_;
+};
+
+struct Invoke {
+  std::string command;
+  InvokeBody args;
+  InvokeResolver resolver;
+  std::vector<const CommandGrant*> acl;  // grants that let a plug-in call through
+};
+
+// Handler for the application's own commands: true when it answered, false to decline.
+using InvokeHandler = std::function<bool(Invoke)>;
+
+}  // namespace hull

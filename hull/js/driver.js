@@ -1,0 +1,43 @@
+// Test hooks of the end-to-end driver. Injected only when the shell runs under the driver.
+(() => {
+  if (window.driver || location.origin !== "hull://localhost") return;
+  const route = (name) => "/__driver/" + name;
+  const syncRequest = (method, name, body) => {
+    const request = new XMLHttpRequest();
+    request.open(method, route(name), false);
+    request.send(body === undefined ? null : body);
+    if (request.status !== 200) throw new Error("driver route " + name + " failed: " + request.status);
+    return JSON.parse(request.responseText);
+  };
+  const fetchOk = async (url, init) => {
+    const response = await fetch(url, init);
+    if (!response.ok) throw new Error(url + " failed: " + response.status);
+    return response;
+  };
+  Object.defineProperty(window, "driver", {
+    value: Object.freeze({
+      dialogs: () => syncRequest("GET", "dialogs"),
+      chooseFile: (path) => {
+        syncRequest("POST", "choose-file", JSON.stringify(path === undefined ? null : path));
+      },
+      // A click made by the pointer, so it carries a user gesture (file choosers need one).
+      // Resolves once the element's own click handlers have run.
+      click: (selector) =>
+        new Promise((resolve, reject) => {
+          const element = document.querySelector(selector);
+          if (!element) throw new Error("no element matches " + selector);
+          element.scrollIntoView({ block: "center" });
+          const box = element.getBoundingClientRect();
+          const timer = setTimeout(() => reject(new Error("the click on " + selector + " never arrived")), 5000);
+          element.addEventListener("click", () => { clearTimeout(timer); setTimeout(resolve, 0); },
+                                   { once: true, capture: true });
+          syncRequest("POST", "click", JSON.stringify({ x: box.left + box.width / 2, y: box.top + box.height / 2 }));
+        }),
+      download: async () => (await fetchOk(route("download"))).json(),
+      readFile: async (path) =>
+        (await fetchOk(route("read?path=" + encodeURIComponent(path)))).arrayBuffer(),
+      writeFile: async (name, data) =>
+        (await fetchOk(route("write?name=" + encodeURIComponent(name)), { method: "POST", body: data })).json(),
+    }),
+  });
+})();

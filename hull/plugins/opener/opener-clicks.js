@@ -1,0 +1,1 @@
+// Link clicks that would open a new window are handed to the system's default handler.

@@ -1,0 +1,19 @@
+#pragma once
+// Where a finished download lands. Engines replace an existing file of the same name by
+// default; we never do: the second "faktura-2026-001.json" becomes "faktura-2026-001 (1).json".
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace hull {
+
+// The suggested name reduced to a plain file name: only its last path segment, never "." or
+// ".." or empty (those become "download").
+std::string plain_file_name(std::string_view suggested);
+
+// `name`, or "stem (n).ext" with the smallest n >= 1 for which `taken` is false.
+std::string first_free_name(const std::string& name,
+                            const std::function<bool(const std::string&)>& taken);
+
+}  // namespace hull

@@ -1,0 +1,86 @@
+#pragma once
+// The running application on GTK/WebKitGTK: one object that lives until the process ends.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gobject_ptr.hpp"
+#include "hull/builder.hpp"
+#include "hull/runtime.hpp"
+
+namespace hull {
+
+struct Builder::State {
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  InvokeHandler handler = [](Invoke) { return false; };
+  std::optional<DriverHooks> driver;
+};
+
+namespace gtk {
+
+inline constexpr const char* kScheme = "hull";
+inline constexpr const char* kOrigin = "hull://localhost";
+
+class Driver;
+
+struct Window {
+  std::string label;
+  GtkWindow* window = nullptr;        // owned by GTK's toplevel list
+  WebKitWebView* web_view = nullptr;  // owned by the window
+};
+
+class App final : public Runtime {
+ public:
+  App(Builder::State state, Context context);
+  ~App() override;
+
+  Result<void> build();
+  void create_windows();
+
+  Context context;
+  Builder::State state;
+  GObjectPtr<WebKitWebContext> web_context;
+  GObjectPtr<WebKitUserContentManager> content_manager;
+  std::vector<std::unique_ptr<Window>> windows;
+  std::unique_ptr<Driver> driver;
+
+ private:
+  Result<Window*> create_window(const WindowConfig& config);
+  void install_scripts();
+};
+
+// Runs `body`, turning an escaping exception into a fatal report: no exception may unwind
+// through GLib's C frames.
+template <class F>
+auto guarded(F&& body) noexcept -> decltype(body());
+
+// Downloads: destination chosen by the shell, never replacing an existing file.
+void attach_download_handling(App& app);
+
+// The application origin's scheme.
+void serve_scheme_request(App& app, WebKitURISchemeRequest* request);
+
+// Origin ("scheme://host[:port]") of a URL, or "null" when it has none.
+std::string origin_of(const char* uri);
+
+}  // namespace gtk
+}  // namespace hull
+
+#include "hull/fatal.hpp"
+
+template <class F>
+auto hull::gtk::guarded(F&& body) noexcept -> decltype(body()) {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    hull::fatal("uncaught exception in an event handler", error.what());
+  } catch (...) {
+    hull::fatal("uncaught exception in an event handler");
+  }
+}

@@ -1,0 +1,287 @@
+#include "driver.hpp"
+
+#include <glib/gstdio.h>
+#include <jsc/jsc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "app.hpp"
+#include "scheme.hpp"
+
+namespace hull::gtk {
+namespace {
+
+constexpr std::string_view kPrefix = "/__driver/";
+
+std::string query_value(std::string_view path, std::string_view key) {
+  const auto query = path.find('?');
+  if (query == std::string_view::npos) return {};
+  std::string_view rest = path.substr(query + 1);
+  while (!rest.empty()) {
+    const auto amp = rest.find('&');
+    std::string_view pair = rest.substr(0, amp);
+    if (pair.substr(0, key.size() + 1) == std::string(key) + "=") {
+      std::string encoded(pair.substr(key.size() + 1));
+      gchar* decoded = g_uri_unescape_string(encoded.c_str(), nullptr);
+      std::string value = decoded ? decoded : "";
+      g_free(decoded);
+      return value;
+    }
+    if (amp == std::string_view::npos) break;
+    rest = rest.substr(amp + 1);
+  }
+  return {};
+}
+
+std::vector<std::uint8_t> request_body(WebKitURISchemeRequest* request) {
+  std::vector<std::uint8_t> body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return body;
+  std::uint8_t buffer[16384];
+  gssize n;
+  while ((n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr)) > 0) {
+    body.insert(body.end(), buffer, buffer + n);
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+void reply_json(WebKitURISchemeRequest* request, const nlohmann::json& value) {
+  const std::string text = value.dump();
+  finish_request(request, {200, "application/json", {text.begin(), text.end()}, {}});
+}
+
+void write_line(const std::string& line) {
+  std::string text = line + "\n";
+  [[maybe_unused]] auto written = ::write(STDOUT_FILENO, text.data(), text.size());
+}
+
+}  // namespace
+
+Driver::Driver(App& app, DriverHooks hooks) : app_(app), hooks_(std::move(hooks)) {
+  gchar* scratch = g_dir_make_tmp("tallvik-driver-XXXXXX", nullptr);
+  scratch_dir_ = scratch ? scratch : "/tmp";
+  g_free(scratch);
+  downloads_dir_ = hooks_.downloads_dir ? *hooks_.downloads_dir : scratch_dir_ + "/downloads";
+}
+
+Driver::~Driver() = default;
+
+void Driver::attach(Window& window) {
+  g_signal_connect(window.web_view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_FINISHED) {
+                       guarded([&] { static_cast<Driver*>(data)->on_load_finished(view); });
+                     }
+                   }),
+                   this);
+  g_signal_connect(window.web_view, "script-dialog",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+                     return static_cast<gboolean>(
+                         guarded([&] { return static_cast<Driver*>(data)->on_script_dialog(dialog); }));
+                   }),
+                   this);
+  g_signal_connect(window.web_view, "run-file-chooser",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
+                     return static_cast<gboolean>(guarded(
+                         [&] { return static_cast<Driver*>(data)->on_file_chooser(request); }));
+                   }),
+                   this);
+}
+
+void Driver::on_load_finished(WebKitWebView* view) {
+  if (started_) return;  // the script runs once, in the first page
+  started_ = true;
+  webkit_web_view_call_async_javascript_function(
+      view, hooks_.script.c_str(), static_cast<gssize>(hooks_.script.size()), nullptr, nullptr,
+      "tallvik-driver-script", nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        guarded([&] {
+          static_cast<Driver*>(data)->on_script_done(WEBKIT_WEB_VIEW(source), result);
+        });
+      },
+      this);
+}
+
+void Driver::on_script_done(WebKitWebView* view, GAsyncResult* result) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view, result, &error);
+  if (!value) {
+    nlohmann::json line = {{"ok", false}, {"error", error ? error->message : "script failed"}};
+    if (error) g_error_free(error);
+    finish(view, false, line.dump());
+    return;
+  }
+  gchar* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+  std::string line = std::string("{\"ok\":true,\"value\":") + (json ? json : "null") + "}";
+  g_free(json);
+  g_object_unref(value);
+  finish(view, true, std::move(line));
+}
+
+void Driver::finish(WebKitWebView* view, bool ok, std::string line) {
+  result_ok_ = ok;
+  result_line_ = std::move(line);
+  if (!hooks_.screenshot_path) {
+    write_line(result_line_);
+    std::_Exit(ok ? 0 : 1);
+  }
+  webkit_web_view_get_snapshot(
+      view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        auto& driver = *static_cast<Driver*>(data);
+        GError* error = nullptr;
+        cairo_surface_t* surface =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (surface) {
+          cairo_surface_write_to_png(surface, driver.hooks_.screenshot_path->c_str());
+          cairo_surface_destroy(surface);
+        } else if (error) {
+          g_printerr("screenshot failed: %s\n", error->message);
+          g_error_free(error);
+        }
+        write_line(driver.result_line_);
+        std::_Exit(driver.result_ok_ ? 0 : 1);
+      },
+      this);
+}
+
+void Driver::send_click(double x, double y) {
+  if (app_.windows.empty()) return;
+  GtkWidget* view = GTK_WIDGET(app_.windows.front()->web_view);
+  GdkWindow* target = gtk_widget_get_window(view);
+  if (!target) return;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(view));
+  GdkDevice* pointer = gdk_seat_get_pointer(seat);
+  int origin_x = 0, origin_y = 0;
+  gdk_window_get_origin(target, &origin_x, &origin_y);
+  for (GdkEventType type : {GDK_MOTION_NOTIFY, GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    if (type == GDK_MOTION_NOTIFY) {
+      event->motion.window = GDK_WINDOW(g_object_ref(target));
+      event->motion.time = GDK_CURRENT_TIME;
+      event->motion.x = x;
+      event->motion.y = y;
+      event->motion.x_root = origin_x + x;
+      event->motion.y_root = origin_y + y;
+    } else {
+      event->button.window = GDK_WINDOW(g_object_ref(target));
+      event->button.time = GDK_CURRENT_TIME;
+      event->button.x = x;
+      event->button.y = y;
+      event->button.x_root = origin_x + x;
+      event->button.y_root = origin_y + y;
+      event->button.button = 1;
+      if (type == GDK_BUTTON_RELEASE) event->button.state = GDK_BUTTON1_MASK;
+    }
+    gdk_event_set_device(event, pointer);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
+bool Driver::on_script_dialog(WebKitScriptDialog* dialog) {
+  dialogs_.emplace_back(webkit_script_dialog_get_message(dialog));
+  if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM ||
+      webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+    webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+  }
+  return true;  // handled: dismissed at once
+}
+
+bool Driver::on_file_chooser(WebKitFileChooserRequest* request) {
+  if (!next_choice_) return false;
+  auto choice = std::move(*next_choice_);
+  next_choice_.reset();
+  if (choice) {
+    const gchar* files[] = {choice->c_str(), nullptr};
+    webkit_file_chooser_request_select_files(request, files);
+  } else {
+    webkit_file_chooser_request_cancel(request);
+  }
+  return true;
+}
+
+void Driver::download_finished(const std::string& path) {
+  finished_downloads_.push_back(path);
+  answer_downloads();
+}
+
+void Driver::answer_downloads() {
+  while (!finished_downloads_.empty() && !waiting_for_download_.empty()) {
+    const std::string path = finished_downloads_.front();
+    finished_downloads_.pop_front();
+    WebKitURISchemeRequest* request = waiting_for_download_.front();
+    waiting_for_download_.pop_front();
+    gchar* name = g_path_get_basename(path.c_str());
+    reply_json(request, {{"name", name}, {"path", path}});
+    g_free(name);
+    g_object_unref(request);
+  }
+}
+
+bool Driver::handles(WebKitURISchemeRequest* request, std::string_view path) {
+  if (path.substr(0, kPrefix.size()) != kPrefix) return false;
+  std::string_view route = path.substr(kPrefix.size());
+  route = route.substr(0, route.find('?'));
+
+  if (route == "dialogs") {
+    reply_json(request, dialogs_);
+  } else if (route == "choose-file") {
+    const auto body = request_body(request);
+    const auto value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    next_choice_.emplace();
+    if (value.is_string()) *next_choice_ = value.get<std::string>();
+    reply_json(request, true);
+  } else if (route == "click") {
+    const auto body = request_body(request);
+    const auto point = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    if (!point.is_object() || !point.contains("x") || !point.contains("y")) {
+      finish_request(request, {400, "text/plain", {}, {}});
+      return true;
+    }
+    // The page waits in this request; the click can only reach it once the request is answered.
+    auto* click = new std::pair<Driver*, std::pair<double, double>>(
+        this, {point["x"].get<double>(), point["y"].get<double>()});
+    g_idle_add_once(
+        [](gpointer data) {
+          std::unique_ptr<std::pair<Driver*, std::pair<double, double>>> click(
+              static_cast<std::pair<Driver*, std::pair<double, double>>*>(data));
+          guarded([&] { click->first->send_click(click->second.first, click->second.second); });
+        },
+        click);
+    reply_json(request, true);
+  } else if (route == "download") {
+    waiting_for_download_.push_back(request);
+    g_object_ref(request);
+    answer_downloads();
+  } else if (route == "read") {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    const std::string file = query_value(path, "path");
+    if (g_file_get_contents(file.c_str(), &contents, &length, nullptr)) {
+      std::vector<std::uint8_t> bytes(contents, contents + length);
+      g_free(contents);
+      finish_request(request, {200, "application/octet-stream", std::move(bytes), {}});
+    } else {
+      finish_request(request, {404, "text/plain", {}, {}});
+    }
+  } else if (route == "write") {
+    const std::string name = query_value(path, "name");
+    const auto body = request_body(request);
+    gchar* base = g_path_get_basename(name.empty() ? "file" : name.c_str());
+    const std::string file = scratch_dir_ + "/" + base;
+    g_free(base);
+    g_file_set_contents(file.c_str(), reinterpret_cast<const gchar*>(body.data()),
+                        static_cast<gssize>(body.size()), nullptr);
+    reply_json(request, file);
+  } else {
+    finish_request(request, {404, "text/plain", {}, {}});
+  }
+  return true;
+}
+
+}  // namespace hull::gtk

@@ -1,0 +1,188 @@
+#ifdef _WIN32
+#define _CRT_RAND_S  // makes <stdlib.h> declare rand_s, the CRT's door to the system's random
+                     // source
+#endif
+
+#include "ipc_request.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstddef>
+#include <limits>
+
+#include "hull/fatal.hpp"
+#include "request_path.hpp"
+
+#ifdef _WIN32
+#include <stdlib.h>
+#else
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace hull {
+namespace {
+
+constexpr std::string_view kJsonType = "application/json";
+constexpr std::string_view kBytesType = "application/octet-stream";
+
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// Decimal digits only (from_chars takes no sign for an unsigned type); the value must fit 32 bits.
+Result<std::uint32_t> read_id(const HeaderLookup& header, std::string_view name) {
+  const auto text = header(name);
+  if (!text) return Error{"IPC request lacks the " + std::string(name) + " header"};
+  const auto digits = trim(*text);
+  std::uint32_t id = 0;
+  const auto* end = digits.data() + digits.size();
+  const auto [stop, ec] = std::from_chars(digits.data(), end, id);
+  if (ec != std::errc{} || stop != end) {
+    return Error{"IPC request has an invalid " + std::string(name) + " header: \"" + *text + "\""};
+  }
+  return id;
+}
+
+// "/plugin%3Aopener%7Copen_url?x" -> "plugin:opener|open_url".
+std::string command_of(std::string_view path) {
+  path = path.substr(0, path.find_first_of("?#"));
+  if (path.starts_with('/')) path.remove_prefix(1);
+  return percent_decode(path);
+}
+
+Result<InvokeBody> read_body(const HeaderLookup& header, std::span<const std::uint8_t> body) {
+  const auto content_type = header(kContentTypeHeader);
+  if (!content_type) return Error{"IPC request lacks the Content-Type header"};
+  // Parameters such as "; charset=utf-8" do not change how the body is read.
+  const auto media_type = trim(std::string_view(*content_type).substr(0, content_type->find(';')));
+  if (equals_ignoring_case(media_type, kBytesType)) {
+    return InvokeBody(std::vector<std::uint8_t>(body.begin(), body.end()));
+  }
+  if (!equals_ignoring_case(media_type, kJsonType)) {
+    return Error{"IPC request has an unknown content type: \"" + *content_type + "\""};
+  }
+  if (body.empty()) return InvokeBody(nlohmann::json(nullptr));
+  auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded()) return Error{"IPC request body is not valid JSON"};
+  return InvokeBody(std::move(json));
+}
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+}  // namespace
+
+bool has_valid_invoke_key(const HeaderLookup& header, std::string_view expected_key) {
+  const auto given = header(kInvokeKeyHeader);
+  if (!given || given->empty() || expected_key.empty()) return false;
+  // Every byte of the expected key is looked at whatever the input, and the result is folded
+  // without branches; only the length, which is public, can end the comparison early.
+  unsigned char difference = given->size() == expected_key.size() ? 0 : 1;
+  for (std::size_t i = 0; i < expected_key.size(); ++i) {
+    difference |= static_cast<unsigned char>(expected_key[i] ^ (*given)[i % given->size()]);
+  }
+  return difference == 0;
+}
+
+Result<IpcRequest> parse_ipc_request(std::string_view path, const HeaderLookup& header,
+                                     std::span<const std::uint8_t> body,
+                                     std::string_view expected_key) {
+  if (!header(kInvokeKeyHeader)) return Error{"IPC request lacks the Hull-Invoke-Key header"};
+  if (!has_valid_invoke_key(header, expected_key)) {
+    return Error{"IPC request carries a wrong invoke key"};
+  }
+  IpcRequest request;
+  request.command = command_of(path);
+  if (request.command.empty()) return Error{"IPC request names no command"};
+  auto callback = read_id(header, kCallbackHeader);
+  if (!callback) return callback.error();
+  auto error = read_id(header, kErrorHeader);
+  if (!error) return error.error();
+  auto args = read_body(header, body);
+  if (!args) return args.error();
+  request.callback = callback.value();
+  request.error = error.value();
+  request.args = std::move(args).value();
+  return request;
+}
+
+IpcReply make_ipc_reply(const InvokeReply& reply) {
+  IpcReply out;
+  out.status = 200;
+  out.headers.emplace_back(std::string(kResponseHeader), reply.ok ? "ok" : "error");
+  if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply.body)) {
+    out.content_type = std::string(kBytesType);
+    out.body = *bytes;
+  } else {
+    out.content_type = std::string(kJsonType);
+    // A command may hand back text that is not valid UTF-8; replacing those bytes keeps the
+    // serializer from throwing inside a scheme callback.
+    out.body = bytes_of(std::get<nlohmann::json>(reply.body)
+                            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+  return out;
+}
+
+IpcReply make_ipc_refusal() {
+  IpcReply out;
+  out.status = 403;
+  out.content_type = "text/plain";
+  return out;
+}
+
+IpcReply make_ipc_preflight() {
+  IpcReply out;
+  out.status = 204;
+  out.content_type = "text/plain";
+  out.headers = {
+      {"Access-Control-Allow-Methods", "POST, OPTIONS"},
+      {"Access-Control-Allow-Headers", "Content-Type, Hull-Callback, Hull-Error, Hull-Invoke-Key"},
+  };
+  return out;
+}
+
+std::string generate_invoke_key() {
+  unsigned char random[16];
+#ifdef _WIN32
+  for (std::size_t i = 0; i < sizeof random; i += 4) {
+    unsigned int word = 0;
+    if (rand_s(&word) != 0) fatal("the operating system's random source failed");
+    for (std::size_t j = 0; j < 4; ++j) random[i + j] = static_cast<unsigned char>(word >> (8 * j));
+  }
+#else
+  std::size_t filled = 0;
+  while (filled < sizeof random) {
+    const auto got = getrandom(random + filled, sizeof random - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fatal("the operating system's random source failed", std::strerror(errno));
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+#endif
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  key.reserve(2 * sizeof random);
+  for (const unsigned char byte : random) {
+    key += kHex[byte >> 4];
+    key += kHex[byte & 0xf];
+  }
+  return key;
+}
+
+}  // namespace hull

@@ -1,0 +1,73 @@
+#pragma once
+// The wire form of an IPC call: what the page's bridge script POSTs to ipc://localhost/<command>
+// and what goes back to it. Portable; the platform layer only moves headers and bytes.
+//
+// Request: path "/" + encodeURIComponent(command); headers Content-Type ("application/json" or
+// "application/octet-stream"), Hull-Callback and Hull-Error (decimal u32 ids of the page's
+// callbacks), Hull-Invoke-Key (the per-run key). Reply: status 200 with Hull-Response "ok" or
+// "error" and a JSON or raw byte body.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "hull/ipc.hpp"
+#include "hull/result.hpp"
+
+namespace hull {
+
+inline constexpr std::string_view kContentTypeHeader = "Content-Type";
+inline constexpr std::string_view kCallbackHeader = "Hull-Callback";
+inline constexpr std::string_view kErrorHeader = "Hull-Error";
+inline constexpr std::string_view kInvokeKeyHeader = "Hull-Invoke-Key";
+inline constexpr std::string_view kResponseHeader = "Hull-Response";
+
+struct IpcRequest {
+  std::string command;
+  InvokeBody args;
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+};
+
+// Looks a request header up by name (case-insensitively, as HTTP headers are); nullopt when absent.
+using HeaderLookup = std::function<std::optional<std::string>(std::string_view header)>;
+
+// True when the request carries exactly `expected_key`. The comparison takes the same time
+// wherever the first difference lies, so the page cannot learn the key byte by byte.
+bool has_valid_invoke_key(const HeaderLookup& header, std::string_view expected_key);
+
+// `path` is the request URL without scheme and host ("/plugin%3Aopener%7Copen_url", a query is
+// ignored). The invoke key is checked first, so a forged call learns nothing about the rest. An
+// empty JSON body stands for JSON null.
+Result<IpcRequest> parse_ipc_request(std::string_view path, const HeaderLookup& header,
+                                     std::span<const std::uint8_t> body,
+                                     std::string_view expected_key);
+
+struct IpcReply {
+  int status = 200;
+  std::string content_type;
+  std::vector<std::uint8_t> body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// The answer to a call that was dispatched: JSON as application/json, bytes as
+// application/octet-stream, with Hull-Response telling the bridge to resolve or reject.
+IpcReply make_ipc_reply(const InvokeReply& reply);
+
+// For a call with a wrong or missing key: nothing that the bridge would take as an answer.
+IpcReply make_ipc_refusal();
+
+// For the CORS preflight (OPTIONS) that a POST with our custom headers triggers.
+IpcReply make_ipc_preflight();
+
+// A fresh per-run invoke key: 32 hex characters from the operating system's random source.
+// Ends the process with a fatal report when that source is unavailable: a guessable key would
+// open every command to any script.
+std::string generate_invoke_key();
+
+}  // namespace hull

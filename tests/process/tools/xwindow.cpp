@@ -1,0 +1,116 @@
+// A small X11 probe for the process-level checks:
+//   xwindow find PID TIMEOUT_S  -> prints "<id> <width> <height> <icon-w>x<icon-h> <title>"
+//                                  for the mapped top-level window of process PID
+//   xwindow close ID            -> asks the window to close, as a window manager would
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+bool property_cardinal(Display* display, Window window, const char* name, unsigned long* first,
+                       unsigned long* second) {
+  Atom atom = XInternAtom(display, name, True);
+  if (atom == None) return false;
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, atom, 0, 2, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) != Success || !data || count == 0) {
+    if (data) XFree(data);
+    return false;
+  }
+  auto* values = reinterpret_cast<unsigned long*>(data);
+  *first = values[0];
+  if (second) *second = count > 1 ? values[1] : 0;
+  XFree(data);
+  return true;
+}
+
+std::string title_of(Display* display, Window window) {
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count,
+                         &after, &data) == Success && data) {
+    title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return title;
+}
+
+Window find_window(Display* display, Window root, unsigned long pid) {
+  Window root_return, parent;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, root, &root_return, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    unsigned long window_pid = 0;
+    XWindowAttributes attributes;
+    if (property_cardinal(display, children[i], "_NET_WM_PID", &window_pid, nullptr) &&
+        window_pid == pid && XGetWindowAttributes(display, children[i], &attributes) &&
+        attributes.map_state == IsViewable) {
+      found = children[i];
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "xwindow: no display\n");
+    return 2;
+  }
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "find" && argc == 4) {
+    const unsigned long pid = std::strtoul(argv[2], nullptr, 10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[3]));
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Window window = find_window(display, DefaultRootWindow(display), pid)) {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display, window, &attributes);
+        unsigned long icon_w = 0, icon_h = 0;
+        property_cardinal(display, window, "_NET_WM_ICON", &icon_w, &icon_h);
+        std::printf("%lu %d %d %lux%lu %s\n", window, attributes.width, attributes.height, icon_w,
+                    icon_h, title_of(display, window).c_str());
+        return 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::fprintf(stderr, "xwindow: no window of process %lu\n", pid);
+    return 1;
+  }
+  if (command == "close" && argc == 3) {
+    const Window window = std::strtoul(argv[2], nullptr, 10);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    return 0;
+  }
+  std::fprintf(stderr, "usage: xwindow find PID TIMEOUT_S | xwindow close ID\n");
+  return 2;
+}

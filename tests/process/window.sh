@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Under a display: one 800 x 600 window with the three-part title and the 32 x 32 icon; the
+# command line is ignored; closing the window ends the process with status 0.
+source "$(dirname "$0")/common.bash"
+[[ -n "${DISPLAY:-}" ]] || fail "needs a display (make test starts Xvfb)"
+"$BUILD_DIR/tallvik" --ignored -x something 2>"$scratch/stderr" &
+pid=$!
+found=$("$BUILD_DIR/tests/xwindow" find "$pid" 30) || { kill $pid; fail "no window appeared"; }
+read -r id width height icon title <<<"$found"
+[[ "$width" == 800 && "$height" == 600 ]] || fail "window is ${width}x${height}"
+[[ "$icon" == 32x32 ]] || fail "window icon is $icon"
+[[ $(grep -o " - " <<<"$title" | wc -l) -eq 2 ]] || fail "title '$title' does not have three parts"
+[[ "$title" == "Tallvik 0.1.0 - "* ]] || fail "title '$title' does not start with the name and version"
+sleep 1  # let the page load before closing
+"$BUILD_DIR/tests/xwindow" close "$id"
+wait $pid
+status=$?
+[[ $status -eq 0 ]] || fail "exit status $status after closing, expected 0"
+echo ok

@@ -1,0 +1,265 @@
+#include "ipc_request.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kKey = "0123456789abcdef0123456789abcdef";
+
+// Request headers as the engine hands them over: looked up without regard to case.
+struct Headers {
+  std::map<std::string, std::string> values;
+
+  static std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+  }
+  Headers& set(std::string_view name, std::string value) {
+    values[lower(name)] = std::move(value);
+    return *this;
+  }
+  Headers& drop(std::string_view name) {
+    values.erase(lower(name));
+    return *this;
+  }
+  hull::HeaderLookup lookup() const {
+    return [this](std::string_view name) -> std::optional<std::string> {
+      const auto found = values.find(lower(name));
+      if (found == values.end()) return std::nullopt;
+      return found->second;
+    };
+  }
+};
+
+Headers json_call() {
+  Headers headers;
+  headers.set("content-type", "application/json")
+      .set("hull-callback", "17")
+      .set("hull-error", "18")
+      .set("hull-invoke-key", std::string(kKey));
+  return headers;
+}
+
+std::vector<std::uint8_t> bytes(std::string_view text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+hull::Result<hull::IpcRequest> parse(const Headers& headers, std::string_view body,
+                                     std::string_view path = "/greet") {
+  const auto data = bytes(body);
+  return hull::parse_ipc_request(path, headers.lookup(), data, kKey);
+}
+
+std::string header_value(const hull::IpcReply& reply, std::string_view name) {
+  for (const auto& [key, value] : reply.headers) {
+    if (Headers::lower(key) == Headers::lower(name)) return value;
+  }
+  return "<absent>";
+}
+
+TEST(IpcRequest, ReadsAJsonCall) {
+  const auto request = parse(json_call(), R"({"name":"Ana","n":[1,2]})");
+  ASSERT_TRUE(request) << request.error().message;
+  EXPECT_EQ(request.value().command, "greet");
+  EXPECT_EQ(request.value().callback, 17u);
+  EXPECT_EQ(request.value().error, 18u);
+  EXPECT_EQ(request.value().args, hull::InvokeBody(json{{"name", "Ana"}, {"n", {1, 2}}}));
+}
+
+TEST(IpcRequest, RefusesEveryBadRequest) {
+  const struct {
+    const char* label;
+    Headers headers;
+    const char* body;
+    const char* path;
+  } cases[] = {
+      {"wrong key", json_call().set("Hull-Invoke-Key", "0123456789abcdef0123456789abcdee"), "{}",
+       "/greet"},
+      {"key prefix", json_call().set("Hull-Invoke-Key", std::string(kKey.substr(0, 31))), "{}",
+       "/greet"},
+      {"key too long", json_call().set("Hull-Invoke-Key", std::string(kKey) + "0"), "{}", "/greet"},
+      {"key in other case", json_call().set("Hull-Invoke-Key", "0123456789ABCDEF0123456789ABCDEF"),
+       "{}", "/greet"},
+      {"empty key", json_call().set("Hull-Invoke-Key", ""), "{}", "/greet"},
+      {"missing key", json_call().drop("Hull-Invoke-Key"), "{}", "/greet"},
+      {"missing callback", json_call().drop("Hull-Callback"), "{}", "/greet"},
+      {"missing error id", json_call().drop("Hull-Error"), "{}", "/greet"},
+      {"negative id", json_call().set("Hull-Callback", "-1"), "{}", "/greet"},
+      {"signed id", json_call().set("Hull-Callback", "+1"), "{}", "/greet"},
+      {"id past 32 bits", json_call().set("Hull-Error", "4294967296"), "{}", "/greet"},
+      {"id with junk", json_call().set("Hull-Error", "18x"), "{}", "/greet"},
+      {"empty id", json_call().set("Hull-Error", ""), "{}", "/greet"},
+      {"fraction id", json_call().set("Hull-Callback", "1.5"), "{}", "/greet"},
+      {"invalid JSON", json_call(), "{\"name\":", "/greet"},
+      {"trailing garbage", json_call(), "{} {}", "/greet"},
+      {"invalid UTF-8 in JSON", json_call(), "\"\xff\"", "/greet"},
+      {"unknown content type", json_call().set("Content-Type", "text/plain"), "{}", "/greet"},
+      {"missing content type", json_call().drop("Content-Type"), "{}", "/greet"},
+      {"no command", json_call(), "{}", "/"},
+      {"no command before query", json_call(), "{}", "/?greet"},
+  };
+  for (const auto& c : cases) {
+    const auto request = parse(c.headers, c.body, c.path);
+    ASSERT_FALSE(request) << c.label;
+    EXPECT_FALSE(request.error().message.empty()) << c.label;
+  }
+}
+
+TEST(IpcRequest, KeyCheckComesFirstAndStandsAlone) {
+  // A forged call with everything else wrong is reported as a key failure: nothing else of it is
+  // looked at.
+  auto forged = json_call().set("Hull-Invoke-Key", "guess").drop("Hull-Callback");
+  const auto request = parse(forged.set("Content-Type", "text/html"), "not json");
+  ASSERT_FALSE(request);
+  EXPECT_NE(request.error().message.find("key"), std::string::npos) << request.error().message;
+
+  EXPECT_TRUE(hull::has_valid_invoke_key(json_call().lookup(), kKey));
+  EXPECT_FALSE(hull::has_valid_invoke_key(forged.lookup(), kKey));
+  EXPECT_FALSE(hull::has_valid_invoke_key(json_call().drop("Hull-Invoke-Key").lookup(), kKey));
+  // A run without a key accepts nothing, not even an empty header.
+  EXPECT_FALSE(hull::has_valid_invoke_key(json_call().set("Hull-Invoke-Key", "").lookup(), ""));
+}
+
+TEST(IpcRequest, ReadsTheBodyByContentType) {
+  const std::string raw("\x00\xff{not json\x80", 12);
+  const struct {
+    const char* label;
+    const char* content_type;
+    std::string body;
+    hull::InvokeBody expected;
+  } cases[] = {
+      {"empty JSON body is null", "application/json", "", json(nullptr)},
+      {"JSON with charset", "application/json; charset=UTF-8", "[1,\"a\"]", json::array({1, "a"})},
+      {"content type in other case", "Application/JSON", "true", json(true)},
+      {"JSON string", "application/json", "\"\\u017dofia\"", json("Žofia")},
+      {"bytes kept as they are", "application/octet-stream", raw, bytes(raw)},
+      {"empty bytes", "application/octet-stream", "", std::vector<std::uint8_t>{}},
+  };
+  for (const auto& c : cases) {
+    const auto request = parse(json_call().set("Content-Type", c.content_type), c.body);
+    ASSERT_TRUE(request) << c.label << ": " << request.error().message;
+    EXPECT_EQ(request.value().args, c.expected) << c.label;
+  }
+}
+
+TEST(IpcRequest, TakesALargeBody) {
+  std::vector<std::uint8_t> big(8 << 20);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 131 + 7);
+  const auto request = hull::parse_ipc_request(
+      "/upload", json_call().set("Content-Type", "application/octet-stream").lookup(), big, kKey);
+  ASSERT_TRUE(request) << request.error().message;
+  EXPECT_EQ(request.value().args, hull::InvokeBody(big));
+
+  const std::string text(8 << 20, 'x');
+  const auto body = json{{"name", text}}.dump();
+  const auto as_json = parse(json_call(), body);
+  ASSERT_TRUE(as_json) << as_json.error().message;
+  EXPECT_EQ(std::get<json>(as_json.value().args)["name"], text);
+}
+
+TEST(IpcRequest, DecodesTheCommandName) {
+  const struct {
+    const char* path;
+    const char* command;
+  } cases[] = {
+      {"/greet", "greet"},
+      {"/plugin%3Awindow%7Ctitle", "plugin:window|title"},
+      {"/plugin%3aopener%7copen_url", "plugin:opener|open_url"},
+      {"/greet?x=1", "greet"},
+      {"/greet#frag", "greet"},
+      {"/Greet", "Greet"},
+      {"/%C5%BEofia%20x", "žofia x"},
+      {"/a%2Fb", "a/b"},
+  };
+  for (const auto& c : cases) {
+    const auto request = parse(json_call(), "{}", c.path);
+    ASSERT_TRUE(request) << c.path << ": " << request.error().message;
+    EXPECT_EQ(request.value().command, c.command) << c.path;
+  }
+}
+
+TEST(IpcRequest, RepliesWithTheOutcomeInAHeader) {
+  const struct {
+    const char* label;
+    hull::InvokeReply reply;
+    const char* verdict;
+    const char* content_type;
+    std::string body;
+  } cases[] = {
+      {"ok JSON",
+       {true, json("Hello, \"Ana\"!\n")},
+       "ok",
+       "application/json",
+       R"("Hello, \"Ana\"!\n")"},
+      {"error JSON",
+       {false, json("Command Greet not found")},
+       "error",
+       "application/json",
+       R"("Command Greet not found")"},
+      {"null", {true, json(nullptr)}, "ok", "application/json", "null"},
+      {"object", {true, json{{"a", 1}}}, "ok", "application/json", R"({"a":1})"},
+      {"ok bytes",
+       {true, std::vector<std::uint8_t>{0, 1, 255}},
+       "ok",
+       "application/octet-stream",
+       std::string("\x00\x01\xff", 3)},
+      {"error bytes",
+       {false, std::vector<std::uint8_t>{'e'}},
+       "error",
+       "application/octet-stream",
+       "e"},
+      // A command's bad text must not break the reply; the bad byte is replaced.
+      {"invalid UTF-8",
+       {true, json(std::string("a\xff"))},
+       "ok",
+       "application/json",
+       "\"a\xEF\xBF\xBD\""},
+  };
+  for (const auto& c : cases) {
+    const auto reply = hull::make_ipc_reply(c.reply);
+    EXPECT_EQ(reply.status, 200) << c.label;
+    EXPECT_EQ(header_value(reply, "Hull-Response"), c.verdict) << c.label;
+    EXPECT_EQ(reply.content_type, c.content_type) << c.label;
+    EXPECT_EQ(std::string(reply.body.begin(), reply.body.end()), c.body) << c.label;
+  }
+}
+
+TEST(IpcRequest, RefusalAndPreflightCarryNoAnswer) {
+  const auto refusal = hull::make_ipc_refusal();
+  EXPECT_EQ(refusal.status, 403);
+  EXPECT_TRUE(refusal.body.empty());
+  EXPECT_EQ(header_value(refusal, "Hull-Response"), "<absent>");
+
+  const auto preflight = hull::make_ipc_preflight();
+  EXPECT_EQ(preflight.status, 204);
+  EXPECT_TRUE(preflight.body.empty());
+  EXPECT_EQ(header_value(preflight, "Hull-Response"), "<absent>");
+  EXPECT_EQ(header_value(preflight, "Access-Control-Allow-Methods"), "POST, OPTIONS");
+  EXPECT_EQ(header_value(preflight, "Access-Control-Allow-Headers"),
+            "Content-Type, Hull-Callback, Hull-Error, Hull-Invoke-Key");
+}
+
+TEST(IpcRequest, GeneratesFreshHexKeys) {
+  std::set<std::string> keys;
+  for (int i = 0; i < 64; ++i) {
+    const auto key = hull::generate_invoke_key();
+    ASSERT_EQ(key.size(), 32u);
+    EXPECT_TRUE(std::all_of(key.begin(), key.end(), [](char c) {
+      return std::isdigit(c) || (c >= 'a' && c <= 'f');
+    })) << key;
+    keys.insert(key);
+  }
+  EXPECT_EQ(keys.size(), 64u);
+}
+
+}  // namespace
