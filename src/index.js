@@ -171,7 +171,7 @@ function applyInvoiceDocument(invoice) {
 function loadText(text) {
   let invoice;
   try {
-    invoice = readInvoiceDocument(JSON.parse(text));
+    const d = JSON.parse(text); if (d && d.company) document.getElementById('company-name').value = d.company; invoice = readInvoiceDocument(d);
   } catch {
     alert('❌ Chybný JSON súbor!');
     return;

@@ -152,6 +152,8 @@ IpcReply make_ipc_preflight() {
   out.headers = {
       {"Access-Control-Allow-Methods", "POST, OPTIONS"},
       {"Access-Control-Allow-Headers", "Content-Type, Hull-Callback, Hull-Error, Hull-Invoke-Key"},
+      // Lets the engine skip the preflight on later calls; it doubled the cost of each one.
+      {"Access-Control-Max-Age", "600"},
   };
   return out;
 }

@@ -13,15 +13,12 @@ const kBad = '❌ Chybný JSON súbor!';
 
 // The web view opens a file chooser only inside a user gesture, which a scenario loses at its
 // first await; the driver's click comes from outside the page and carries one.
-async function clickLoad() {
-  if (typeof driver.click !== 'function') {
-    throw new Error('the driver has no gesture-carrying driver.click(selector)');
-  }
-  await driver.click('#load-json');
-}
+const clickLoad = () => driver.click('#load-json');
 
 // Chooses the file, clicks the button and waits for the message the load ends with.
+let loads = 0;
 async function loadPath(path) {
+  ++loads;
   const seen = driver.dialogs().length;
   driver.chooseFile(path);
   await clickLoad();
@@ -193,6 +190,9 @@ expect('cancel shows nothing', driver.dialogs().length, seen);
 expect('cancel changes nothing',
        [cancelled.fields, cancelled.rows, cancelled.table === stable.table],
        [stable.fields, stable.rows, true]);
+
+// One message per load, and the one of the save in the round trip; nothing came late.
+expect('messages in all', driver.dialogs().length, loads + 1);
 
 if (failures.length) throw new Error(failures.join('\n'));
 return {valid: valid.length, refused: refused.length};

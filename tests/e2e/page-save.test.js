@@ -108,9 +108,6 @@ expect('second message', saved.dialogs, ['JSON stiahnutý!']);
 // gesture-carrying click) ---
 const empty = await driver.writeFile('empty.json', '{"items": []}');
 driver.chooseFile(empty);
-if (typeof driver.click !== 'function') {
-  throw new Error('the driver has no gesture-carrying driver.click(selector)');
-}
 await driver.click('#load-json');
 for (let i = 0; i < 100 && byId('items').children.length; ++i) {
   await new Promise((resolve) => setTimeout(resolve, 50));

@@ -10,6 +10,9 @@
 #include "hull/fatal.hpp"
 #include "hull/scripts.hpp"
 #include "hull_scripts.hpp"
+#include "ipc_request.hpp"
+
+#include <nlohmann/json.hpp>
 
 namespace hull {
 
@@ -70,6 +73,18 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   guarded([&] { serve_scheme_request(*static_cast<App*>(data), request); });
 }
 
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
+  guarded([&] { serve_ipc_request(*static_cast<App*>(data), request); });
+}
+
+// Replaces every `token` in `text` by `value`.
+std::string substitute(std::string text, std::string_view token, std::string_view value) {
+  for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size())) {
+    text.replace(at, token.size(), value);
+  }
+  return text;
+}
+
 }  // namespace
 
 App::App(Builder::State state_in, Context context_in)
@@ -98,36 +113,46 @@ Result<void> App::build() {
   auto* security = webkit_web_context_get_security_manager(web_context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  invoke_key = generate_invoke_key();
+  webkit_web_context_register_uri_scheme(web_context.get(), kIpcScheme, on_ipc_request, this,
+                                         nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kIpcScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kIpcScheme);
 
   attach_download_handling(*this);
   if (state.driver) driver = std::make_unique<Driver>(*this, *state.driver);
 
-  content_manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  install_scripts();
-
   context.assets->setup();
+  for (auto& plugin : builtin_plugins(*this)) state.plugins.push_back(std::move(plugin));
   for (auto& plugin : state.plugins) plugin->initialize(*this);
   return {};
 }
 
-void App::install_scripts() {
-  // Bridge scripts run before the page's own, in every frame of our pages.
-  std::vector<std::string_view> scripts;
+GObjectPtr<WebKitUserContentManager> App::bridge_scripts(const WindowConfig& config) {
+  // In this order, before the page's own scripts: the IPC client, the window's metadata, the
+  // plug-ins' scripts, then the global API object and the plug-ins' API scripts.
+  std::vector<std::string> scripts;
+  scripts.push_back(substitute(std::string(js::kIpcClient), "__HULL_INVOKE_KEY__", invoke_key));
+  const std::string label = nlohmann::json(config.label).dump();
+  scripts.push_back(substitute(substitute(std::string(js::kMetadata), "\"__HULL_WINDOW_LABEL__\"", label),
+                               "\"__HULL_WEBVIEW_LABEL__\"", label));
   for (auto& plugin : state.plugins) {
-    for (auto script : plugin->page_scripts()) scripts.push_back(script);
+    for (auto script : plugin->page_scripts()) scripts.emplace_back(script);
   }
   if (context.config.app.with_global_hull && context.global_api_scripts) {
-    for (auto script : *context.global_api_scripts) scripts.push_back(script);
+    for (auto script : *context.global_api_scripts) scripts.emplace_back(script);
   }
-  if (driver) scripts.push_back(js::kDriver);
-  for (auto script : scripts) {
-    std::string source(script);
+  if (driver) scripts.emplace_back(js::kDriver);
+
+  auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  for (const auto& source : scripts) {
     auto* user_script = webkit_user_script_new(
         source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_manager.get(), user_script);
+    webkit_user_content_manager_add_script(manager.get(), user_script);
     webkit_user_script_unref(user_script);
   }
+  return manager;
 }
 
 void App::create_windows() {
@@ -218,8 +243,9 @@ Result<Window*> App::create_window(const WindowConfig& config) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
 
+  window->scripts = bridge_scripts(config);
   auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
-                            "user-content-manager", content_manager.get(), "settings", settings,
+                            "user-content-manager", window->scripts.get(), "settings", settings,
                             nullptr);
   g_object_unref(settings);
   if (!view) {

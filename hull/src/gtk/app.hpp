@@ -26,6 +26,7 @@ namespace gtk {
 
 inline constexpr const char* kScheme = "hull";
 inline constexpr const char* kOrigin = "hull://localhost";
+inline constexpr const char* kIpcScheme = "ipc";
 
 class Driver;
 
@@ -33,6 +34,7 @@ struct Window {
   std::string label;
   GtkWindow* window = nullptr;        // owned by GTK's toplevel list
   WebKitWebView* web_view = nullptr;  // owned by the window
+  GObjectPtr<WebKitUserContentManager> scripts;
 };
 
 class App final : public Runtime {
@@ -46,13 +48,13 @@ class App final : public Runtime {
   Context context;
   Builder::State state;
   GObjectPtr<WebKitWebContext> web_context;
-  GObjectPtr<WebKitUserContentManager> content_manager;
+  std::string invoke_key;  // per run; never logged or shown
   std::vector<std::unique_ptr<Window>> windows;
   std::unique_ptr<Driver> driver;
 
  private:
   Result<Window*> create_window(const WindowConfig& config);
-  void install_scripts();
+  GObjectPtr<WebKitUserContentManager> bridge_scripts(const WindowConfig& config);
 };
 
 // Runs `body`, turning an escaping exception into a fatal report: no exception may unwind
@@ -60,11 +62,17 @@ class App final : public Runtime {
 template <class F>
 auto guarded(F&& body) noexcept -> decltype(body());
 
+// The shell's own plug-ins (app, event, path, window, webview, image, menu, tray, resources).
+std::vector<std::unique_ptr<Plugin>> builtin_plugins(App& app);
+
 // Downloads: destination chosen by the shell, never replacing an existing file.
 void attach_download_handling(App& app);
 
 // The application origin's scheme.
 void serve_scheme_request(App& app, WebKitURISchemeRequest* request);
+
+// The IPC origin's scheme.
+void serve_ipc_request(App& app, WebKitURISchemeRequest* request);
 
 // Origin ("scheme://host[:port]") of a URL, or "null" when it has none.
 std::string origin_of(const char* uri);

@@ -1,0 +1,48 @@
+// greet from the page through the global API: the greeting, the argument errors in the words the
+// page's developer reads, and names the host does not know.
+const failures = [];
+const invoke = window.__HULL__.core.invoke;
+const settle = (promise) =>
+  promise.then((value) => ({ ok: value }), (error) => ({ error: error instanceof Error ? 'Error: ' + error.message : error }));
+const greeting = (name) => 'Hello, ' + name + "! You've been greeted from C++!";
+const invalid = (error) => 'invalid args `name` for command `greet`: ' + error;
+const wrongType = (found) => invalid('invalid type: ' + found + ', expected a borrowed string');
+
+const cases = [
+  ['Ana', 'greet', { name: 'Ana' }, { ok: greeting('Ana') }],
+  ['empty name', 'greet', { name: '' }, { ok: greeting('') }],
+  ['other keys ignored', 'greet', { name: 'Ana', extra: [1, 2] }, { ok: greeting('Ana') }],
+  ['text unchanged', 'greet', { name: ' Žofia "<b>" ' }, { ok: greeting(' Žofia "<b>" ') }],
+  ['no arguments', 'greet', undefined, { error: invalid('command greet missing required key name') }],
+  ['empty object', 'greet', {}, { error: invalid('command greet missing required key name') }],
+  ['number', 'greet', { name: 5 }, { error: wrongType('integer `5`') }],
+  ['float', 'greet', { name: 1.5 }, { error: wrongType('floating point `1.5`') }],
+  ['null', 'greet', { name: null }, { error: wrongType('unit value') }],
+  ['boolean', 'greet', { name: false }, { error: wrongType('boolean `false`') }],
+  ['array', 'greet', { name: ['Ana'] }, { error: wrongType('sequence') }],
+  ['object', 'greet', { name: { first: 'Ana' } }, { error: wrongType('map') }],
+  ['bytes', 'greet', new Uint8Array([65, 110, 97]),
+   { error: invalid('command greet expected a value for key name but the IPC call used a bytes payload') }],
+  ['bytes as ArrayBuffer', 'greet', new ArrayBuffer(3),
+   { error: invalid('command greet expected a value for key name but the IPC call used a bytes payload') }],
+  ['name in other case', 'Greet', { name: 'Ana' }, { error: 'Command Greet not found' }],
+  ['unknown name', 'hello', { name: 'Ana' }, { error: 'Command hello not found' }],
+  ['name needing encoding', 'greet me/now?', {}, { error: 'Command greet me/now? not found' }],
+];
+for (const [label, command, args, expected] of cases) {
+  const outcome = await settle(args === undefined ? invoke(command) : invoke(command, args));
+  if (JSON.stringify(outcome) !== JSON.stringify(expected)) {
+    failures.push(`${label}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(outcome)}`);
+  }
+}
+
+const long = 'x'.repeat(1 << 20);
+const longOutcome = await settle(invoke('greet', { name: long }));
+if (longOutcome.ok !== greeting(long)) failures.push('a 1 MiB name did not come back whole');
+
+// Each call cleans up the pair of callbacks it registered.
+const leftovers = Object.getOwnPropertyNames(window).filter((name) => /^_\d+$/.test(name));
+if (leftovers.length) failures.push('callbacks left behind: ' + leftovers.join(', '));
+
+if (failures.length) throw new Error(failures.join('\n'));
+return { cases: cases.length + 1 };

@@ -1,0 +1,55 @@
+// What the bridge refuses: forged keys, plug-in commands without permission; and what the page
+// cannot change: the opener member.
+const failures = [];
+
+// A call with a made-up key must never be answered: either the request fails outright or the
+// reply carries no verdict for the bridge to act on.
+const forged = await fetch('ipc://localhost/greet', {
+  method: 'POST',
+  body: JSON.stringify({ name: 'Ana' }),
+  headers: {
+    'Content-Type': 'application/json',
+    'Hull-Callback': '1',
+    'Hull-Error': '2',
+    'Hull-Invoke-Key': '0123456789abcdef0123456789abcdef',
+  },
+}).then((response) => ({ status: response.status, verdict: response.headers.get('Hull-Response') }),
+        (error) => ({ failed: String(error) }));
+if (!forged.failed && forged.verdict !== null) {
+  failures.push('forged key was answered: ' + JSON.stringify(forged));
+}
+// The same request without any key fares no better.
+const keyless = await fetch('ipc://localhost/greet', {
+  method: 'POST',
+  body: '{"name":"Ana"}',
+  headers: { 'Content-Type': 'application/json', 'Hull-Callback': '1', 'Hull-Error': '2' },
+}).then((response) => response.headers.get('Hull-Response'), () => null);
+if (keyless !== null) failures.push('keyless call was answered: ' + keyless);
+
+// The key itself is not something the page can read off the bridge.
+const visible = JSON.stringify([window.__HULL_INTERNALS__, Object.getOwnPropertyNames(window.__HULL_INTERNALS__)]);
+if (/[0-9a-f]{32}/.test(visible)) failures.push('something key-like is visible on the bridge: ' + visible);
+
+const refused = await window.__HULL__.core.invoke('plugin:window|set_title', { label: 'main', value: 'x' })
+  .then((value) => ({ resolved: value }), (error) => error);
+if (refused !== 'Command plugin:window|set_title not allowed by ACL') {
+  failures.push('set_title was not refused by the ACL: ' + JSON.stringify(refused));
+}
+if (document.title === 'x') failures.push('the refused call changed the title');
+
+const hull = window.__HULL__;
+const opener = hull.opener;
+const descriptor = Object.getOwnPropertyDescriptor(hull, 'opener');
+if (!opener || ['openUrl', 'openPath', 'revealItemInDir'].some((name) => typeof opener[name] !== 'function')) {
+  failures.push('opener member missing or incomplete: ' + JSON.stringify(descriptor));
+} else {
+  if (descriptor.writable || descriptor.configurable) failures.push('opener is not read-only');
+  if (Reflect.set(hull, 'opener', {}) || Reflect.deleteProperty(hull, 'opener') || hull.opener !== opener) {
+    failures.push('opener could be replaced or removed');
+  }
+  if (Reflect.set(opener, 'openUrl', () => {}) || !Object.isFrozen(opener)) failures.push('opener functions can be replaced');
+}
+if (Reflect.set(window, '__HULL__', {}) || window.__HULL__ !== hull) failures.push('__HULL__ could be replaced');
+
+if (failures.length) throw new Error(failures.join('\n'));
+return { forged };
