@@ -171,7 +171,7 @@ function applyInvoiceDocument(invoice) {
 function loadText(text) {
   let invoice;
   try {
-    const d = JSON.parse(text); if (d && d.company) document.getElementById('company-name').value = d.company; invoice = readInvoiceDocument(d);
+    invoice = readInvoiceDocument(JSON.parse(text));
   } catch {
     alert('❌ Chybný JSON súbor!');
     return;

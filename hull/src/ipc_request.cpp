@@ -152,7 +152,7 @@ IpcReply make_ipc_preflight() {
   out.headers = {
       {"Access-Control-Allow-Methods", "POST, OPTIONS"},
       {"Access-Control-Allow-Headers", "Content-Type, Hull-Callback, Hull-Error, Hull-Invoke-Key"},
-      // Lets the engine skip the preflight on later calls; it doubled the cost of each one.
+      // Lets the engine reuse the preflight: one before every call cost a third of the round trip.
       {"Access-Control-Max-Age", "600"},
   };
   return out;

@@ -247,6 +247,7 @@ TEST(IpcRequest, RefusalAndPreflightCarryNoAnswer) {
   EXPECT_EQ(header_value(preflight, "Access-Control-Allow-Methods"), "POST, OPTIONS");
   EXPECT_EQ(header_value(preflight, "Access-Control-Allow-Headers"),
             "Content-Type, Hull-Callback, Hull-Error, Hull-Invoke-Key");
+  EXPECT_EQ(header_value(preflight, "Access-Control-Max-Age"), "600");
 }
 
 TEST(IpcRequest, GeneratesFreshHexKeys) {
