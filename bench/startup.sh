@@ -2,7 +2,10 @@
 # Start-up cost of tallvik, whole process, measured from outside:
 #   time from exec to the page's load-finished (the driver runs its script at that moment),
 #   peak RSS of the tallvik process and, separately, of WebKit's child processes.
-# Usage: bench/startup.sh [BUILD_DIR] [RUNS]   (needs a display; run under xvfb-run -a)
+# The same is measured for bench/startup_baseline (a bare WebKitGTK window loading the same files),
+# and the medians are given as ratios.
+# Usage: bench/startup.sh [BUILD_DIR] [RUNS]   (needs a display; run under xvfb-run -a;
+#        configure BUILD_DIR with -DTALLVIK_BENCH=ON for the baseline)
 set -euo pipefail
 build=${1:-build} runs=${2:-5}
 scratch=$(mktemp -d)
@@ -14,19 +17,35 @@ return loaded;
 JS
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 hwm() { awk '/VmHWM/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
-for ((i = 0; i < runs; i++)); do
-  export XDG_DATA_HOME="$scratch/data$i" XDG_CACHE_HOME="$scratch/cache$i"
+# measure NAME COMMAND...: one run; appends "ms rss children" to $scratch/NAME
+measure() {
+  local name=$1
+  shift
+  export XDG_DATA_HOME="$scratch/data-$name-$i" XDG_CACHE_HOME="$scratch/cache-$name-$i"
+  local start pid main children loaded
   start=$(date +%s%3N)
-  "$build/tallvik-driver" "$scratch/probe.js" >"$scratch/out" 2>/dev/null &
+  "$@" >"$scratch/out" 2>/dev/null &
   pid=$!
   sleep 1.2
   main=$(hwm $pid) children=""
   for child in $(pgrep -P $pid); do children+="$(ps -o comm= -p "$child"):$(hwm "$child") "; done
   wait $pid
-  loaded=$(sed -n 's/.*"value":\([0-9]*\).*/\1/p' "$scratch/out")
-  echo "$((loaded - start)) $main $children" >>"$scratch/runs"
+  loaded=$(grep -o '[0-9]\{13\}' "$scratch/out" | head -n 1)
+  echo "$((loaded - start)) $main $children" >>"$scratch/$name"
+}
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+for ((i = 0; i < runs; i++)); do
+  measure tallvik "$build/tallvik-driver" "$scratch/probe.js"
+  [[ -x "$build/bench/startup_baseline" ]] && measure baseline "$build/bench/startup_baseline" "$source_dir/src"
 done
-echo "runs (exec->load-finished ms, tallvik peak RSS KiB, children peak RSS KiB):"
-cat "$scratch/runs"
-echo "median exec->load-finished: $(cut -d' ' -f1 "$scratch/runs" | median) ms"
-echo "median tallvik peak RSS: $(cut -d' ' -f2 "$scratch/runs" | median) KiB"
+for name in tallvik baseline; do
+  [[ -f "$scratch/$name" ]] || continue
+  echo "$name runs (exec->load-finished ms, peak RSS KiB, children peak RSS KiB):"
+  cat "$scratch/$name"
+  echo "$name median: $(cut -d' ' -f1 "$scratch/$name" | median) ms, $(cut -d' ' -f2 "$scratch/$name" | median) KiB"
+done
+if [[ -f "$scratch/baseline" ]]; then
+  awk -v t="$(cut -d' ' -f1 "$scratch/tallvik" | median)" -v b="$(cut -d' ' -f1 "$scratch/baseline" | median)" \
+      -v tr="$(cut -d' ' -f2 "$scratch/tallvik" | median)" -v br="$(cut -d' ' -f2 "$scratch/baseline" | median)" \
+      'BEGIN {printf "ratio tallvik/baseline: time %.2f, peak RSS %.2f\n", t / b, tr / br}'
+fi
