@@ -1,6 +1,5 @@
 // Saving the same invoice twice keeps both files: the shell never replaces an existing file,
 // and a suggested name is reduced to a plain file name inside the download folder.
-const fail = (message) => { throw new Error(message); };
 const save = document.getElementById("save-json");
 
 save.click();

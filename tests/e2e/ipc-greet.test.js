@@ -1,6 +1,5 @@
 // greet from the page through the global API: the greeting, the argument errors in the words the
 // page's developer reads, and names the host does not know.
-const failures = [];
 const invoke = window.__HULL__.core.invoke;
 const settle = (promise) =>
   promise.then((value) => ({ ok: value }), (error) => ({ error: error instanceof Error ? 'Error: ' + error.message : error }));

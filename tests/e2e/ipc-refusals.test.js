@@ -1,6 +1,5 @@
 // What the bridge refuses: forged keys, plug-in commands without permission; and what the page
 // cannot change: the opener member.
-const failures = [];
 
 // A call with a made-up key must never be answered: either the request fails outright or the
 // reply carries no verdict for the bridge to act on.

@@ -1,6 +1,5 @@
 // Live totals as the user types: every case sets the VAT rate and up to three item rows the
 // way an edit does (value, then a bubbling 'input' event) and reads the totals table.
-const byId = (id) => document.getElementById(id);
 
 function type(input, value) {
   input.value = value;
@@ -74,7 +73,6 @@ const cases = [
    '11.00 €'],
 ];
 
-const failures = [];
 for (const [what, rate, values, subtotal, label, vat, total] of cases) {
   for (let i = 0; i < rows.length; ++i) {
     const [qty, price] = values[i] || ['', ''];

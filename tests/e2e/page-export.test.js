@@ -1,13 +1,5 @@
 // The image export: file name, size at twice the CSS size, white background, and that the
 // whole form (fields, totals table, all four buttons) is drawn, decoded in the page itself.
-const failures = [];
-function expect(what, actual, expected) {
-  const a = JSON.stringify(actual);
-  const e = JSON.stringify(expected);
-  if (a !== e) failures.push(`${what}: expected ${e}, got ${a}`);
-}
-const byId = (id) => document.getElementById(id);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const kMessage = 'Faktúra stiahnutá ako PNG!';
 
 async function waitForDialogs(count) {

@@ -1,12 +1,5 @@
 // The invoice page as served and as laid out once its script has run: head, element tree,
 // defaults, style order and the place of the totals table.
-const failures = [];
-function expect(what, actual, expected) {
-  const a = JSON.stringify(actual);
-  const e = JSON.stringify(expected);
-  if (a !== e) failures.push(`${what}: expected ${e}, got ${a}`);
-}
-const byId = (id) => document.getElementById(id);
 const css = (el) => getComputedStyle(el);
 
 // --- the document as served, before any script touched it ---

@@ -1,13 +1,5 @@
 // Loading invoice documents: round trip, what valid documents of odd shapes do, and refusals,
 // which leave the form and the totals table exactly as they were.
-const failures = [];
-function expect(what, actual, expected) {
-  const a = JSON.stringify(actual);
-  const e = JSON.stringify(expected);
-  if (a !== e) failures.push(`${what}: expected ${e}, got ${a}`);
-}
-const byId = (id) => document.getElementById(id);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const kOk = '✅ JSON načítaný!';
 const kBad = '❌ Chybný JSON súbor!';
 

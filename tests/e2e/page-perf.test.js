@@ -3,7 +3,6 @@
 // medians are returned for the record.
 const kRows = 1000;
 const kRuns = 50;
-const byId = (id) => document.getElementById(id);
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];

@@ -1,11 +1,4 @@
 // Adding item rows, and which events rebuild the totals table.
-const failures = [];
-function expect(what, actual, expected) {
-  const a = JSON.stringify(actual);
-  const e = JSON.stringify(expected);
-  if (a !== e) failures.push(`${what}: expected ${e}, got ${a}`);
-}
-const byId = (id) => document.getElementById(id);
 const table = () => document.getElementsByClassName('total')[0];
 const amounts = () => Array.from(table().rows, (r) => r.cells[1].textContent);
 const defaults = ['500.00 €', '115.00 €', '615.00 €'];

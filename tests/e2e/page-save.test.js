@@ -1,12 +1,5 @@
 // Saving the invoice document: file name, media type, the exact bytes of the text form, and
 // the message.
-const failures = [];
-function expect(what, actual, expected) {
-  const a = JSON.stringify(actual);
-  const e = JSON.stringify(expected);
-  if (a !== e) failures.push(`${what}: expected ${e}, got ${a}`);
-}
-const byId = (id) => document.getElementById(id);
 
 // Watches the object URLs the page makes, to see the blob's type and that its URL is released
 // at once, before the message.

@@ -10,7 +10,8 @@ mkdir -p "$scratch/downloads" "$artifacts"
 export XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache" XDG_CONFIG_HOME="$scratch/config"
 export HOME="$scratch/home"
 mkdir -p "$HOME"
-output=$(timeout 90 "$driver" "$scenario" --downloads "$scratch/downloads" \
+cat "$(dirname "$0")/support.js" "$scenario" >"$scratch/scenario.js"
+output=$(timeout 90 "$driver" "$scratch/scenario.js" --downloads "$scratch/downloads" \
   --screenshot "$artifacts/$name.png" 2>"$scratch/stderr")
 status=$?
 echo "$output"

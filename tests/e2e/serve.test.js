@@ -1,6 +1,5 @@
 // What the application origin serves: path rules, fallbacks, media types and headers, as the
 // page itself sees them through fetch().
-const fail = (message) => { throw new Error(message); };
 const read = async (path) => {
   const response = await fetch(path);
   return {

@@ -3,7 +3,8 @@
 # script hash compiled into the table.
 source "$(dirname "$0")/common.bash"
 [[ -n "${DISPLAY:-}" ]] || fail "needs a display (make test starts Xvfb)"
-out=$(timeout 60 "$BUILD_DIR/tallvik-driver" "$SOURCE_DIR/tests/e2e/serve.test.js" 2>"$scratch/stderr") \
+cat "$SOURCE_DIR/tests/e2e/support.js" "$SOURCE_DIR/tests/e2e/serve.test.js" >"$scratch/serve.js"
+out=$(timeout 60 "$BUILD_DIR/tallvik-driver" "$scratch/serve.js" 2>"$scratch/stderr") \
   || fail "the serving scenario failed: $out"
 served=$(sed -n 's/.*"indexJsSha256":"\([^"]*\)".*/\1/p' <<<"$out")
 on_disk=$(openssl dgst -sha256 -binary "$SOURCE_DIR/src/index.js" | base64)

@@ -36,19 +36,6 @@ std::string query_value(std::string_view path, std::string_view key) {
   return {};
 }
 
-std::vector<std::uint8_t> request_body(WebKitURISchemeRequest* request) {
-  std::vector<std::uint8_t> body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return body;
-  std::uint8_t buffer[16384];
-  gssize n;
-  while ((n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr)) > 0) {
-    body.insert(body.end(), buffer, buffer + n);
-  }
-  g_object_unref(stream);
-  return body;
-}
-
 void reply_json(WebKitURISchemeRequest* request, const nlohmann::json& value) {
   const std::string text = value.dump();
   finish_request(request, {200, "application/json", {text.begin(), text.end()}, {}});
@@ -231,13 +218,13 @@ bool Driver::handles(WebKitURISchemeRequest* request, std::string_view path) {
   if (route == "dialogs") {
     reply_json(request, dialogs_);
   } else if (route == "choose-file") {
-    const auto body = request_body(request);
+    const auto body = read_request_body(request);
     const auto value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
     next_choice_.emplace();
     if (value.is_string()) *next_choice_ = value.get<std::string>();
     reply_json(request, true);
   } else if (route == "click") {
-    const auto body = request_body(request);
+    const auto body = read_request_body(request);
     const auto point = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
     if (!point.is_object() || !point.contains("x") || !point.contains("y")) {
       finish_request(request, {400, "text/plain", {}, {}});
@@ -271,7 +258,7 @@ bool Driver::handles(WebKitURISchemeRequest* request, std::string_view path) {
     }
   } else if (route == "write") {
     const std::string name = query_value(path, "name");
-    const auto body = request_body(request);
+    const auto body = read_request_body(request);
     gchar* base = g_path_get_basename(name.empty() ? "file" : name.c_str());
     const std::string file = scratch_dir_ + "/" + base;
     g_free(base);

@@ -13,19 +13,6 @@
 namespace hull::gtk {
 namespace {
 
-std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
-  std::vector<std::uint8_t> body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return body;
-  std::uint8_t buffer[65536];
-  gssize n;
-  while ((n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr)) > 0) {
-    body.insert(body.end(), buffer, buffer + n);
-  }
-  g_object_unref(stream);
-  return body;
-}
-
 void finish_ipc(WebKitURISchemeRequest* request, IpcReply reply, const std::string& origin) {
   SchemeReply scheme{reply.status, reply.content_type, std::move(reply.body),
                      std::move(reply.headers)};
@@ -86,7 +73,7 @@ void serve_ipc_request(App& app, WebKitURISchemeRequest* request) {
     if (!value) return std::nullopt;
     return std::string(value);
   };
-  const auto body = read_body(request);
+  const auto body = read_request_body(request);
   const std::string_view path = path_of(webkit_uri_scheme_request_get_uri(request));
   auto parsed = parse_ipc_request(path, header, body, app.invoke_key);
   if (!parsed) {

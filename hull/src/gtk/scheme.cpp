@@ -15,6 +15,19 @@ std::string_view path_of(std::string_view uri) {
   return path_start == std::string_view::npos ? std::string_view() : uri.substr(path_start);
 }
 
+std::vector<std::uint8_t> read_request_body(WebKitURISchemeRequest* request) {
+  std::vector<std::uint8_t> body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return body;
+  std::uint8_t buffer[65536];
+  gssize n;
+  while ((n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr)) > 0) {
+    body.insert(body.end(), buffer, buffer + n);
+  }
+  g_object_unref(stream);
+  return body;
+}
+
 void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
   auto* body = new std::vector<std::uint8_t>(std::move(reply.body));
   GBytes* bytes = g_bytes_new_with_free_func(

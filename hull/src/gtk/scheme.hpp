@@ -20,6 +20,9 @@ struct SchemeReply {
 
 void finish_request(WebKitURISchemeRequest* request, SchemeReply reply);
 
+// The whole body of a POST; empty when there is none.
+std::vector<std::uint8_t> read_request_body(WebKitURISchemeRequest* request);
+
 // The request URL without its scheme and host: "/index.html?x=1".
 std::string_view path_of(std::string_view uri);
 
