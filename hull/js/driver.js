@@ -33,6 +33,10 @@
                                    { once: true, capture: true });
           syncRequest("POST", "click", JSON.stringify({ x: box.left + box.width / 2, y: box.top + box.height / 2 }));
         }),
+      // A file drop on the window, as the shell and the engine would see it.
+      drop: (paths) => {
+        syncRequest("POST", "drop", JSON.stringify(paths));
+      },
       download: async () => (await fetchOk(route("download"))).json(),
       readFile: async (path) =>
         (await fetchOk(route("read?path=" + encodeURIComponent(path)))).arrayBuffer(),

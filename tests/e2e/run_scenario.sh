@@ -10,6 +10,28 @@ mkdir -p "$scratch/downloads" "$artifacts"
 export XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache" XDG_CONFIG_HOME="$scratch/config"
 export HOME="$scratch/home"
 mkdir -p "$HOME"
+# The desktop's default handler for web, mail and phone links and for folders is a recorder that
+# appends what it is given, one line each, to $XDG_DATA_HOME/opened.txt; a scenario finds that
+# file through the path plug-in's "data" folder. Nothing real is ever launched.
+mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+cat >"$scratch/record-opened" <<EOF
+#!/bin/sh
+printf '%s\\n' "\$1" >>"$XDG_DATA_HOME/opened.txt"
+EOF
+chmod +x "$scratch/record-opened"
+handled="x-scheme-handler/http x-scheme-handler/https x-scheme-handler/mailto x-scheme-handler/tel inode/directory"
+cat >"$XDG_DATA_HOME/applications/hull-test-recorder.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=Recorder
+Exec=$scratch/record-opened %u
+MimeType=${handled// /;};
+NoDisplay=true
+EOF
+{
+  echo '[Default Applications]'
+  for type in $handled; do echo "$type=hull-test-recorder.desktop"; done
+} >"$XDG_CONFIG_HOME/mimeapps.list"
 cat "$(dirname "$0")/support.js" "$scenario" >"$scratch/scenario.js"
 output=$(timeout 90 "$driver" "$scratch/scenario.js" --downloads "$scratch/downloads" \
   --screenshot "$artifacts/$name.png" 2>"$scratch/stderr")

@@ -12,7 +12,13 @@ read -r id width height icon title <<<"$found"
 [[ $(grep -o " - " <<<"$title" | wc -l) -eq 2 ]] || fail "title '$title' does not have three parts"
 [[ "$title" == "Tallvik 0.1.0 - "* ]] || fail "title '$title' does not start with the name and version"
 sleep 1  # let the page load before closing
-"$BUILD_DIR/tests/xwindow" close "$id"
+# Without a window manager, Xvfb now and then loses a close request sent while several windows
+# start at once; a user would click again, and so do we, a few times at most.
+for attempt in 1 2 3 4 5; do
+  "$BUILD_DIR/tests/xwindow" close "$id"
+  for tick in 1 2 3 4 5 6 7 8 9 10; do kill -0 $pid 2>/dev/null && sleep 0.3; done
+  kill -0 $pid 2>/dev/null || break
+done
 wait $pid
 status=$?
 [[ $status -eq 0 ]] || fail "exit status $status after closing, expected 0"

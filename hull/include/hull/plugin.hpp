@@ -18,6 +18,9 @@ struct PluginCall {
   Runtime& runtime;
   // The scope of the call: command scopes of the applying grants, then the plug-in's global one.
   const std::vector<const Scope*>& scopes;
+  // Where the call came from: the calling window's and web view's labels.
+  std::string_view window_label = {};
+  std::string_view webview_label = {};
 };
 
 class Plugin {

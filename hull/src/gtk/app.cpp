@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "drag_drop.hpp"
 #include "driver.hpp"
 #include "hull/fatal.hpp"
 #include "hull/scripts.hpp"
@@ -175,7 +176,29 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    // A file dropped on a web view makes the engine open it in place of the page, and with the
+    // page would go everything typed into it. Local files are never a page of ours.
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri && g_str_has_prefix(uri, "file:")) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
   return FALSE;
+}
+
+// A page that goes away takes its listeners with it: their callbacks died with the page.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  guarded([&] {
+    auto& app = *static_cast<App*>(data);
+    for (const auto& window : app.windows) {
+      if (window->web_view == view) app.listeners().forget_webview(window->label);
+    }
+  });
 }
 
 void on_window_destroyed(GtkWidget* widget, gpointer data) {
@@ -257,7 +280,9 @@ Result<Window*> App::create_window(const WindowConfig& config) {
 
   g_signal_connect(view, "create", G_CALLBACK(on_create_web_view), this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_window_destroyed), this);
+  if (config.drag_drop_enabled) attach_drag_drop(*this, *window);
   if (driver) driver->attach(*window);
 
   const std::string start = std::string(kOrigin) + "/" + config.url;

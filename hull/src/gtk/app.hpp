@@ -52,6 +52,25 @@ class App final : public Runtime {
   std::vector<std::unique_ptr<Window>> windows;
   std::unique_ptr<Driver> driver;
 
+  // Runtime (runtime.cpp).
+  AppFacts app_facts() const override;
+  void open_url(std::string url, std::optional<std::string> program, Done done) override;
+  void open_path(std::string path, std::optional<std::string> program, Done done) override;
+  void reveal_items(std::vector<std::string> paths, Done done) override;
+  Result<std::string> directory(BaseDirectory directory) const override;
+  std::string current_directory() const override;
+  std::vector<std::string> window_labels() const override;
+  std::optional<WindowInfo> window_info(std::string_view label) const override;
+  std::vector<MonitorInfo> monitors() const override;
+  std::optional<MonitorInfo> primary_monitor() const override;
+  std::optional<MonitorInfo> current_monitor(std::string_view window_label) const override;
+  std::optional<PhysicalPosition> cursor_position() const override;
+  bool toggle_maximize(std::string_view window_label) override;
+  std::vector<WebviewInfo> webviews() const override;
+
+ protected:
+  void evaluate_script(std::string_view webview_label, const std::string& script) override;
+
  private:
   Result<Window*> create_window(const WindowConfig& config);
   GObjectPtr<WebKitUserContentManager> bridge_scripts(const WindowConfig& config);

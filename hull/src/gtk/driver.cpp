@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app.hpp"
+#include "drag_drop.hpp"
 #include "scheme.hpp"
 
 namespace hull::gtk {
@@ -240,6 +241,23 @@ bool Driver::handles(WebKitURISchemeRequest* request, std::string_view path) {
           guarded([&] { click->first->send_click(click->second.first, click->second.second); });
         },
         click);
+    reply_json(request, true);
+  } else if (route == "drop") {
+    // What a file drop on the window amounts to: the shell's drag events to the page, and the
+    // engine's own reaction to an unclaimed drop, opening the file in place of the page.
+    const auto body = read_request_body(request);
+    const auto paths = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    if (!paths.is_array() || paths.empty() || app_.windows.empty()) {
+      finish_request(request, {400, "text/plain", {}, {}});
+      return true;
+    }
+    Window& window = *app_.windows.front();
+    const auto list = paths.get<std::vector<std::string>>();
+    emit_drag_event(app_, window, "hull://drag-enter", list, 10, 10);
+    emit_drag_event(app_, window, "hull://drag-drop", list, 10, 10);
+    gchar* uri = g_filename_to_uri(list.front().c_str(), nullptr, nullptr);
+    if (uri) webkit_web_view_load_uri(window.web_view, uri);
+    g_free(uri);
     reply_json(request, true);
   } else if (route == "download") {
     waiting_for_download_.push_back(request);

@@ -107,7 +107,7 @@ void serve_ipc_request(App& app, WebKitURISchemeRequest* request) {
       const auto scopes = authority.scopes_for(name->plugin, grants);
       invoke.acl = grants;
       InvokeResolver resolver = invoke.resolver;
-      PluginCall plugin_call{name->command, invoke, app, scopes};
+      PluginCall plugin_call{name->command, invoke, app, scopes, label, label};
       if (plugin->invoke(plugin_call)) return;
       resolver.reject("Command " + command + " not found");
       return;

@@ -75,6 +75,8 @@ Window find_window(Display* display, Window root, unsigned long pid) {
 
 int main(int argc, char** argv) {
   Display* display = XOpenDisplay(nullptr);
+  // Other programs' windows come and go while we look at them; a vanished one is not an error.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   if (!display) {
     std::fprintf(stderr, "xwindow: no display\n");
     return 2;

@@ -1,0 +1,17 @@
+#pragma once
+// How the runtime's records look to a page: sizes {width, height}, positions {x, y}, monitors
+// {name, position, size, workArea: {position, size}, scaleFactor}, themes "light" / "dark".
+
+#include <nlohmann/json.hpp>
+
+#include "hull/runtime.hpp"
+
+namespace hull {
+
+nlohmann::json to_json(const PhysicalSize& size);
+nlohmann::json to_json(const PhysicalPosition& position);
+nlohmann::json to_json(const MonitorInfo& monitor);
+nlohmann::json to_json(const std::optional<MonitorInfo>& monitor);  // null when there is none
+nlohmann::json to_json(Theme theme);
+
+}  // namespace hull
