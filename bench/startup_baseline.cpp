@@ -3,12 +3,12 @@
 // bridge scripts or plug-ins. Prints the epoch milliseconds at load-finished, stays 1.5 s so a
 // sampler can read its peak RSS, then exits.
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 static std::string frontend_dir;
 
@@ -38,13 +38,15 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
   GtkWidget* view = webkit_web_view_new_with_context(context);
   gtk_container_add(GTK_CONTAINER(window), view);
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                      if (event != WEBKIT_LOAD_FINISHED) return;
                      const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch());
                      std::printf("%lld\n", static_cast<long long>(now.count()));
                      std::fflush(stdout);
-                     g_timeout_add(1500, [](gpointer) -> gboolean { _exit(0); }, nullptr);
+                     g_timeout_add(
+                         1500, [](gpointer) -> gboolean { _exit(0); }, nullptr);
                    }),
                    nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "base://localhost/index.html");

@@ -21,7 +21,8 @@ TEST(DownloadName, KeepsOnlyThePlainFileName) {
       {"a/..", "download"},
       {"faktura-.png", "faktura-.png"},
   };
-  for (const auto& c : cases) EXPECT_EQ(hull::plain_file_name(c.suggested), c.expected) << c.suggested;
+  for (const auto& c : cases)
+    EXPECT_EQ(hull::plain_file_name(c.suggested), c.expected) << c.suggested;
 }
 
 TEST(DownloadName, NeverReusesATakenName) {

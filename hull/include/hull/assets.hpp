@@ -53,7 +53,8 @@ struct PhfMap {
     if (displacements.empty()) return nullptr;
     const PhfHashes h = phf_hash(key, hash_key);
     const auto& d = displacements[h.g % displacements.size()];
-    const auto& entry = entries[phf_index(h, d[0], d[1], static_cast<std::uint32_t>(entries.size()))];
+    const auto& entry =
+        entries[phf_index(h, d[0], d[1], static_cast<std::uint32_t>(entries.size()))];
     return entry.key == key ? &entry.value : nullptr;
   }
 };
@@ -72,7 +73,8 @@ class Assets {
   virtual void setup() {}
   // A fresh buffer with the uncompressed file; nothing for an unknown path or a bad stream.
   virtual std::optional<std::vector<std::uint8_t>> get(std::string_view path) const = 0;
-  virtual void iterate(const std::function<void(std::string_view key, Bytes compressed)>& visit) const = 0;
+  virtual void iterate(
+      const std::function<void(std::string_view key, Bytes compressed)>& visit) const = 0;
   virtual std::vector<CspHash> page_hashes(std::string_view path) const = 0;
 };
 

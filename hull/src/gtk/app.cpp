@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "drag_drop.hpp"
 #include "driver.hpp"
@@ -12,8 +13,6 @@
 #include "hull/scripts.hpp"
 #include "hull_scripts.hpp"
 #include "ipc_request.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace hull {
 
@@ -80,7 +79,8 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
 
 // Replaces every `token` in `text` by `value`.
 std::string substitute(std::string text, std::string_view token, std::string_view value) {
-  for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size())) {
+  for (auto at = text.find(token); at != std::string::npos;
+       at = text.find(token, at + value.size())) {
     text.replace(at, token.size(), value);
   }
   return text;
@@ -102,9 +102,8 @@ Result<void> App::build() {
       return Error{"cannot create the web view's data folder " + dir + ": " + std::strerror(errno)};
     }
   }
-  auto* manager = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                                  "base-cache-directory", cache_dir.c_str(),
-                                                  nullptr);
+  auto* manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   web_context = GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager));
   g_object_unref(manager);
@@ -135,8 +134,9 @@ GObjectPtr<WebKitUserContentManager> App::bridge_scripts(const WindowConfig& con
   std::vector<std::string> scripts;
   scripts.push_back(substitute(std::string(js::kIpcClient), "__HULL_INVOKE_KEY__", invoke_key));
   const std::string label = nlohmann::json(config.label).dump();
-  scripts.push_back(substitute(substitute(std::string(js::kMetadata), "\"__HULL_WINDOW_LABEL__\"", label),
-                               "\"__HULL_WEBVIEW_LABEL__\"", label));
+  scripts.push_back(
+      substitute(substitute(std::string(js::kMetadata), "\"__HULL_WINDOW_LABEL__\"", label),
+                 "\"__HULL_WEBVIEW_LABEL__\"", label));
   for (auto& plugin : state.plugins) {
     for (auto script : plugin->page_scripts()) scripts.emplace_back(script);
   }
@@ -147,9 +147,9 @@ GObjectPtr<WebKitUserContentManager> App::bridge_scripts(const WindowConfig& con
 
   auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   for (const auto& source : scripts) {
-    auto* user_script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    auto* user_script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager.get(), user_script);
     webkit_user_script_unref(user_script);
   }
@@ -267,9 +267,9 @@ Result<Window*> App::create_window(const WindowConfig& config) {
   if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
 
   window->scripts = bridge_scripts(config);
-  auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
-                            "user-content-manager", window->scripts.get(), "settings", settings,
-                            nullptr);
+  auto* view =
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "user-content-manager",
+                   window->scripts.get(), "settings", settings, nullptr);
   g_object_unref(settings);
   if (!view) {
     gtk_widget_destroy(widget);

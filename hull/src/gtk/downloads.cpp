@@ -47,7 +47,8 @@ std::string reserve_destination(const std::string& folder, const std::string& su
 gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer data) {
   return guarded([&]() -> gboolean {
     auto& state = *static_cast<DownloadState*>(data);
-    state.reserved_path = reserve_destination(download_folder(*state.app), suggested ? suggested : "");
+    state.reserved_path =
+        reserve_destination(download_folder(*state.app), suggested ? suggested : "");
     if (state.reserved_path.empty()) {
       webkit_download_cancel(download);
       return TRUE;

@@ -2,11 +2,12 @@
 // file replaces the page (and the whole unsaved invoice with it). The page hears the drag as the
 // events "hull://drag-enter", "hull://drag-over", "hull://drag-drop" and "hull://drag-leave".
 
+#include "drag_drop.hpp"
+
 #include <string>
 #include <vector>
 
 #include "app.hpp"
-#include "drag_drop.hpp"
 
 namespace hull::gtk {
 namespace {
@@ -68,7 +69,8 @@ void on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer data) {
         GObjectPtr<GObject> view = GObjectPtr<GObject>::adopt(static_cast<GObject*>(data));
         auto* state = static_cast<DragState*>(g_object_get_data(view.get(), kStateKey));
         if (!state || state->dropping || state->inside) return;
-        guarded([&] { emit_drag_event(*state->app, *state->window, "hull://drag-leave", {}, 0, 0); });
+        guarded(
+            [&] { emit_drag_event(*state->app, *state->window, "hull://drag-leave", {}, 0, 0); });
       },
       g_object_ref(widget));
 }

@@ -68,16 +68,17 @@ void Driver::attach(Window& window) {
                    this);
   g_signal_connect(window.web_view, "script-dialog",
                    G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-                     return static_cast<gboolean>(
-                         guarded([&] { return static_cast<Driver*>(data)->on_script_dialog(dialog); }));
-                   }),
-                   this);
-  g_signal_connect(window.web_view, "run-file-chooser",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
                      return static_cast<gboolean>(guarded(
-                         [&] { return static_cast<Driver*>(data)->on_file_chooser(request); }));
+                         [&] { return static_cast<Driver*>(data)->on_script_dialog(dialog); }));
                    }),
                    this);
+  g_signal_connect(
+      window.web_view, "run-file-chooser",
+      G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
+        return static_cast<gboolean>(
+            guarded([&] { return static_cast<Driver*>(data)->on_file_chooser(request); }));
+      }),
+      this);
 }
 
 void Driver::on_load_finished(WebKitWebView* view) {
@@ -87,9 +88,8 @@ void Driver::on_load_finished(WebKitWebView* view) {
       view, hooks_.script.c_str(), static_cast<gssize>(hooks_.script.size()), nullptr, nullptr,
       "tallvik-driver-script", nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
-        guarded([&] {
-          static_cast<Driver*>(data)->on_script_done(WEBKIT_WEB_VIEW(source), result);
-        });
+        guarded(
+            [&] { static_cast<Driver*>(data)->on_script_done(WEBKIT_WEB_VIEW(source), result); });
       },
       this);
 }

@@ -5,9 +5,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include <memory>
-
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>

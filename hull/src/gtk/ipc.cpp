@@ -87,8 +87,9 @@ void serve_ipc_request(App& app, WebKitURISchemeRequest* request) {
   const Window* window = window_of(app, view);
   const std::string label = window ? window->label : std::string();
   const Authority& authority = app.context.authority;
-  const Origin call_origin = origin == kOrigin ? Origin{Origin::Kind::Local, {}}
-                                               : Origin{Origin::Kind::Remote, page_uri ? page_uri : ""};
+  const Origin call_origin = origin == kOrigin
+                                 ? Origin{Origin::Kind::Local, {}}
+                                 : Origin{Origin::Kind::Remote, page_uri ? page_uri : ""};
 
   std::vector<const CommandGrant*> grants;
   if (authority.must_check(invoke.command)) {

@@ -31,8 +31,8 @@ std::vector<std::uint8_t> read_request_body(WebKitURISchemeRequest* request) {
 void finish_request(WebKitURISchemeRequest* request, SchemeReply reply) {
   auto* body = new std::vector<std::uint8_t>(std::move(reply.body));
   GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
-      body);
+      body->data(), body->size(),
+      [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));

@@ -25,7 +25,8 @@ bool property_cardinal(Display* display, Window window, const char* name, unsign
   unsigned long count, after;
   unsigned char* data = nullptr;
   if (XGetWindowProperty(display, window, atom, 0, 2, False, XA_CARDINAL, &type, &format, &count,
-                         &after, &data) != Success || !data || count == 0) {
+                         &after, &data) != Success ||
+      !data || count == 0) {
     if (data) XFree(data);
     return false;
   }
@@ -45,7 +46,8 @@ std::string title_of(Display* display, Window window) {
   unsigned char* data = nullptr;
   std::string title;
   if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count,
-                         &after, &data) == Success && data) {
+                         &after, &data) == Success &&
+      data) {
     title.assign(reinterpret_cast<char*>(data), count);
     XFree(data);
   }
@@ -84,7 +86,8 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "find" && argc == 4) {
     const unsigned long pid = std::strtoul(argv[2], nullptr, 10);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[3]));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[3]));
     while (std::chrono::steady_clock::now() < deadline) {
       if (Window window = find_window(display, DefaultRootWindow(display), pid)) {
         XWindowAttributes attributes;
