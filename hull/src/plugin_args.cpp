@@ -1,7 +1,9 @@
 #include "plugin_args.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 namespace hull {
 
@@ -37,7 +39,7 @@ Result<std::string> PluginArgs::string(std::string_view key) const {
   auto value = required(key);
   if (!value) return value.error();
   if (!value.value()->is_string()) {
-    return error(key, "invalid type: " + describe_json(*value.value()) + ", expected a string");
+    return error(key, "invalid type: " + describe_value(*value.value()) + ", expected a string");
   }
   return value.value()->get<std::string>();
 }
@@ -54,12 +56,12 @@ Result<std::vector<std::string>> PluginArgs::strings(std::string_view key) const
   if (!value) return value.error();
   const nlohmann::json& list = *value.value();
   if (!list.is_array()) {
-    return error(key, "invalid type: " + describe_json(list) + ", expected a sequence of strings");
+    return error(key, "invalid type: " + describe_value(list) + ", expected a sequence of strings");
   }
   std::vector<std::string> result;
   for (const auto& item : list) {
     if (!item.is_string()) {
-      return error(key, "invalid type: " + describe_json(item) + ", expected a string");
+      return error(key, "invalid type: " + describe_value(item) + ", expected a string");
     }
     result.push_back(item.get<std::string>());
   }
@@ -70,7 +72,7 @@ Result<double> PluginArgs::number(std::string_view key) const {
   auto value = required(key);
   if (!value) return value.error();
   if (!value.value()->is_number()) {
-    return error(key, "invalid type: " + describe_json(*value.value()) + ", expected a number");
+    return error(key, "invalid type: " + describe_value(*value.value()) + ", expected a number");
   }
   return value.value()->get<double>();
 }
@@ -84,7 +86,7 @@ Result<std::uint32_t> PluginArgs::id(std::string_view key) const {
                      (number.is_number_float() && number.get<double>() >= 0 &&
                       std::floor(number.get<double>()) == number.get<double>());
   if (!whole || number.get<double>() > std::numeric_limits<std::uint32_t>::max()) {
-    return error(key, "invalid value: " + describe_json(number) + ", expected a u32");
+    return error(key, "invalid value: " + describe_value(number) + ", expected a u32");
   }
   return static_cast<std::uint32_t>(number.get<double>());
 }
@@ -95,7 +97,23 @@ Result<nlohmann::json> PluginArgs::value(std::string_view key) const {
   return found ? *found : nlohmann::json();
 }
 
-std::string describe_json(const nlohmann::json& value) {
+namespace {
+
+// Shortest text that reads back as the same double, always in positional notation and with a
+// decimal point, so a whole float (5.0) never looks like the integer it is not.
+std::string float_text(double value) {
+  char buffer[512];  // positional notation of any double fits (DBL_MAX has 309 digits)
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (ec != std::errc{}) return std::to_string(value);
+  std::string text(buffer, end);
+  if (text.find_first_of(".ein") == std::string::npos) text += ".0";
+  return text;
+}
+
+}  // namespace
+
+std::string describe_value(const nlohmann::json& value) {
   using Type = nlohmann::json::value_t;
   switch (value.type()) {
     case Type::null:
@@ -103,9 +121,11 @@ std::string describe_json(const nlohmann::json& value) {
     case Type::boolean:
       return value.get<bool>() ? "boolean `true`" : "boolean `false`";
     case Type::number_integer:
+      return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
     case Type::number_unsigned:
+      return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
     case Type::number_float:
-      return (value.is_number_float() ? "floating point `" : "integer `") + value.dump() + "`";
+      return "floating point `" + float_text(value.get<double>()) + "`";
     case Type::string:
       return "string " + value.dump();
     case Type::array:

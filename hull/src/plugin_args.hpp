@@ -41,7 +41,5 @@ class PluginArgs {
   const nlohmann::json* json_ = nullptr;  // null when the call carried bytes
 };
 
-// How a JSON value is named when it has the wrong type: "integer `5`", "sequence", "map", ...
-std::string describe_json(const nlohmann::json& value);
 
 }  // namespace hull

@@ -51,6 +51,11 @@ struct Invoke {
   std::vector<const CommandGrant*> acl;  // grants that let a plug-in call through
 };
 
+// How a value of an unexpected type is named in an argument error: "unit value",
+// "boolean `true`", "integer `5`", "floating point `1.5`" (a whole float keeps its ".0"),
+// "string \"x\"", "sequence", "map".
+std::string describe_value(const nlohmann::json& value);
+
 // Handler for the application's own commands: true when it answered, false to decline.
 using InvokeHandler = std::function<bool(Invoke)>;
 
