@@ -12,6 +12,8 @@
 
   // Taken before the page's own scripts run, so a page that replaces them cannot read the key.
   const fetch = window.fetch.bind(window);
+  const Headers = window.Headers;
+  const { entries } = Object;
   const getRandomValues = crypto.getRandomValues.bind(crypto);
   const { defineProperty } = Object;
   const { parse: parseJson, stringify } = JSON;
@@ -67,16 +69,21 @@
       error = transformCallback(onError, true);
 
       const bytes = isBytes(args);
+      // The engine reads the request's options by property lookups that fall through to the
+      // prototype when a member is missing; a getter a page put on Object.prototype would then
+      // see these objects, key included. So they have no prototype, and the key travels inside
+      // a Headers object, which keeps its entries to itself.
+      const fields = { __proto__: null };
+      for (const [name, value] of entries(options?.headers ?? {})) fields[name] = value;
+      fields["Content-Type"] = bytes ? "application/octet-stream" : "application/json";
+      fields["Hull-Callback"] = String(callback);
+      fields["Hull-Error"] = String(error);
+      fields["Hull-Invoke-Key"] = invokeKey;
       fetch(ipcBase + encodeURIComponent(cmd), {
+        __proto__: null,
         method: "POST",
         body: bytes ? args : stringify(args),
-        headers: {
-          ...options?.headers,
-          "Content-Type": bytes ? "application/octet-stream" : "application/json",
-          "Hull-Callback": String(callback),
-          "Hull-Error": String(error),
-          "Hull-Invoke-Key": invokeKey,
-        },
+        headers: new Headers(fields),
       })
         .then((response) => readAnswer(response, cmd))
         .then(

@@ -29,6 +29,54 @@ if (keyless !== null) failures.push('keyless call was answered: ' + keyless);
 const visible = JSON.stringify([window.__HULL_INTERNALS__, Object.getOwnPropertyNames(window.__HULL_INTERNALS__)]);
 if (/[0-9a-f]{32}/.test(visible)) failures.push('something key-like is visible on the bridge: ' + visible);
 
+// Nor can a page read it off the objects the bridge hands to the engine: getters planted on the
+// shared prototypes see whatever the engine looks up there while it reads a call's options.
+const seen = [];
+const planted = ['referrerPolicy', 'signal', 'mode', 'credentials', 'cache', 'redirect', 'integrity',
+  'keepalive', 'window', 'duplex', 'priority', 'referrer', 'method', 'body', 'headers'];
+for (const name of planted) {
+  Object.defineProperty(Object.prototype, name, {
+    configurable: true,
+    get() { seen.push(this); return undefined; },
+  });
+}
+const realAppend = Headers.prototype.append;
+const realSet = Headers.prototype.set;
+Headers.prototype.append = function (name, value) { seen.push({ [name]: value }); return realAppend.call(this, name, value); };
+Headers.prototype.set = function (name, value) { seen.push({ [name]: value }); return realSet.call(this, name, value); };
+let greetedWhileWatched;
+try {
+  greetedWhileWatched = await window.__HULL__.core.invoke('greet', { name: 'Ana' });
+} finally {
+  for (const name of planted) delete Object.prototype[name];
+  Headers.prototype.append = realAppend;
+  Headers.prototype.set = realSet;
+}
+if (greetedWhileWatched !== "Hello, Ana! You've been greeted from C++!") {
+  failures.push('greet failed while the prototypes were watched: ' + greetedWhileWatched);
+}
+const leaked = seen.map((object) => {
+  try {
+    const headers = object && object.headers;
+    const pairs = headers instanceof Headers ? [...headers] : Object.entries(headers || object || {});
+    return JSON.stringify(pairs);
+  } catch (error) {
+    return '';
+  }
+}).filter((text) => /hull-invoke-key|[0-9a-f]{32}/i.test(text));
+if (leaked.length) failures.push('the invoke key reached page script: ' + leaked.join(' '));
+
+// Frames never get the bridge, not even one of our own pages: the bridge carries the key.
+const frame = document.createElement('iframe');
+frame.src = '/index.html?framed';
+const framed = new Promise((resolve) => { frame.onload = resolve; });
+document.body.appendChild(frame);
+await framed;
+if (frame.contentWindow.__HULL_INTERNALS__ !== undefined || frame.contentWindow.__HULL__ !== undefined) {
+  failures.push('a frame got the bridge');
+}
+frame.remove();
+
 const refused = await window.__HULL__.core.invoke('plugin:window|set_title', { label: 'main', value: 'x' })
   .then((value) => ({ resolved: value }), (error) => error);
 if (refused !== 'Command plugin:window|set_title not allowed by ACL') {

@@ -145,11 +145,15 @@ GObjectPtr<WebKitUserContentManager> App::bridge_scripts(const WindowConfig& con
   }
   if (driver) scripts.emplace_back(js::kDriver);
 
+  // Only into our own origin's top-level pages: the scripts carry the invoke key, and a frame or
+  // a page from anywhere else must never hold it.
+  const std::string own_pages = std::string(kOrigin) + "/*";
+  const gchar* const allow_list[] = {own_pages.c_str(), nullptr};
   auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   for (const auto& source : scripts) {
     auto* user_script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(manager.get(), user_script);
     webkit_user_script_unref(user_script);
   }

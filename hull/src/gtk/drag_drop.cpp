@@ -4,6 +4,7 @@
 
 #include "drag_drop.hpp"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,12 @@ namespace {
 
 constexpr const char* kStateKey = "hull-drag-state";
 
-enum class Wanted { Nothing, Enter, Drop };
-
 struct DragState {
   App* app;
-  Window* window;
+  std::string label;  // by value: the window may be gone before a queued callback runs
   bool inside = false;
   bool dropping = false;
-  Wanted wanted = Wanted::Nothing;
+  std::deque<DragStage> wanted;  // stages whose file lists were asked for, in asking order
 };
 
 bool carries_files(GtkWidget* widget, GdkDragContext* context) {
@@ -36,8 +35,8 @@ bool carries_files(GtkWidget* widget, GdkDragContext* context) {
 }
 
 void request_paths(GtkWidget* widget, GdkDragContext* context, guint time, DragState& state,
-                   Wanted wanted) {
-  state.wanted = wanted;
+                   DragStage stage) {
+  state.wanted.push_back(stage);
   gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
 }
 
@@ -50,9 +49,9 @@ gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint
     if (!state.inside) {
       state.inside = true;
       state.dropping = false;
-      request_paths(widget, context, time, state, Wanted::Enter);
+      request_paths(widget, context, time, state, DragStage::Enter);
     } else {
-      emit_drag_event(*state.app, *state.window, "hull://drag-over", {}, x, y);
+      emit_drag_event(*state.app, state.label, DragStage::Over, {}, x, y);
     }
     return TRUE;
   });
@@ -69,8 +68,7 @@ void on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer data) {
         GObjectPtr<GObject> view = GObjectPtr<GObject>::adopt(static_cast<GObject*>(data));
         auto* state = static_cast<DragState*>(g_object_get_data(view.get(), kStateKey));
         if (!state || state->dropping || state->inside) return;
-        guarded(
-            [&] { emit_drag_event(*state->app, *state->window, "hull://drag-leave", {}, 0, 0); });
+        guarded([&] { emit_drag_event(*state->app, state->label, DragStage::Leave, {}, 0, 0); });
       },
       g_object_ref(widget));
 }
@@ -81,7 +79,7 @@ gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, gu
     auto& state = *static_cast<DragState*>(data);
     if (!carries_files(widget, context)) return FALSE;
     state.dropping = true;
-    request_paths(widget, context, time, state, Wanted::Drop);
+    request_paths(widget, context, time, state, DragStage::Drop);
     return TRUE;
   });
 }
@@ -90,40 +88,46 @@ void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, g
                            GtkSelectionData* selection, guint, guint time, gpointer data) {
   guarded([&] {
     auto& state = *static_cast<DragState*>(data);
-    if (state.wanted == Wanted::Nothing) return;
-    const Wanted wanted = std::exchange(state.wanted, Wanted::Nothing);
+    if (state.wanted.empty()) return;  // not ours: a drag inside the page
+    const DragStage stage = state.wanted.front();
+    state.wanted.pop_front();
     g_signal_stop_emission_by_name(widget, "drag-data-received");
-    std::vector<std::string> paths;
-    if (gchar** uris = gtk_selection_data_get_uris(selection)) {
-      for (gchar** uri = uris; *uri; ++uri) {
-        if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-          paths.emplace_back(path);
-          g_free(path);
-        }
-      }
-      g_strfreev(uris);
+    gchar** uris = gtk_selection_data_get_uris(selection);
+    if (stage == DragStage::Drop) {
+      gtk_drag_finish(context, TRUE, FALSE, time);
+      state.inside = false;
     }
-    if (wanted == Wanted::Enter) {
-      emit_drag_event(*state.app, *state.window, "hull://drag-enter", paths, x, y);
-      return;
-    }
-    gtk_drag_finish(context, TRUE, FALSE, time);
-    state.inside = false;
-    emit_drag_event(*state.app, *state.window, "hull://drag-drop", paths, x, y);
+    receive_dropped_uris(*state.app, state.label, stage, uris, x, y);
+    g_strfreev(uris);
   });
 }
 
 }  // namespace
 
-void emit_drag_event(App& app, const Window& window, std::string_view event,
+void emit_drag_event(App& app, std::string_view label, DragStage stage,
                      const std::vector<std::string>& paths, double x, double y) {
+  static constexpr std::string_view kEvents[] = {"hull://drag-enter", "hull://drag-over",
+                                                 "hull://drag-drop", "hull://drag-leave"};
   nlohmann::json payload = {{"position", {{"x", x}, {"y", y}}}};
-  if (event == "hull://drag-enter" || event == "hull://drag-drop") payload["paths"] = paths;
-  app.emit(event, EventTarget{EventTarget::Kind::Webview, window.label}, payload);
+  if (stage == DragStage::Enter || stage == DragStage::Drop) payload["paths"] = paths;
+  app.emit(kEvents[static_cast<int>(stage)],
+           EventTarget{EventTarget::Kind::Webview, std::string(label)}, payload);
+}
+
+void receive_dropped_uris(App& app, std::string_view label, DragStage stage,
+                          const char* const* uris, double x, double y) {
+  std::vector<std::string> paths;
+  for (const char* const* uri = uris; uri && *uri; ++uri) {
+    if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+      paths.emplace_back(path);
+      g_free(path);
+    }
+  }
+  emit_drag_event(app, label, stage, paths, x, y);
 }
 
 void attach_drag_drop(App& app, Window& window) {
-  auto* state = new DragState{&app, &window};
+  auto* state = new DragState{.app = &app, .label = window.label};
   GtkWidget* view = GTK_WIDGET(window.web_view);
   g_object_set_data_full(G_OBJECT(view), kStateKey, state,
                          [](gpointer p) { delete static_cast<DragState*>(p); });

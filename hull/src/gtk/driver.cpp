@@ -4,6 +4,7 @@
 #include <jsc/jsc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -227,7 +228,8 @@ bool Driver::handles(WebKitURISchemeRequest* request, std::string_view path) {
   } else if (route == "click") {
     const auto body = read_request_body(request);
     const auto point = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    if (!point.is_object() || !point.contains("x") || !point.contains("y")) {
+    if (!point.is_object() || !point.contains("x") || !point.contains("y") ||
+        !point["x"].is_number() || !point["y"].is_number()) {
       finish_request(request, {400, "text/plain", {}, {}});
       return true;
     }
@@ -243,21 +245,28 @@ bool Driver::handles(WebKitURISchemeRequest* request, std::string_view path) {
         click);
     reply_json(request, true);
   } else if (route == "drop") {
-    // What a file drop on the window amounts to: the shell's drag events to the page, and the
-    // engine's own reaction to an unclaimed drop, opening the file in place of the page.
+    // What a file drop on the window amounts to: the file list reaching the shell's drag
+    // handling, and the engine's own reaction to an unclaimed drop, opening the file in place
+    // of the page.
     const auto body = read_request_body(request);
     const auto paths = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    if (!paths.is_array() || paths.empty() || app_.windows.empty()) {
+    const bool valid =
+        paths.is_array() && !paths.empty() &&
+        std::all_of(paths.begin(), paths.end(), [](const auto& p) { return p.is_string(); });
+    if (!valid || app_.windows.empty()) {
       finish_request(request, {400, "text/plain", {}, {}});
       return true;
     }
     Window& window = *app_.windows.front();
-    const auto list = paths.get<std::vector<std::string>>();
-    emit_drag_event(app_, window, "hull://drag-enter", list, 10, 10);
-    emit_drag_event(app_, window, "hull://drag-drop", list, 10, 10);
-    gchar* uri = g_filename_to_uri(list.front().c_str(), nullptr, nullptr);
-    if (uri) webkit_web_view_load_uri(window.web_view, uri);
-    g_free(uri);
+    std::vector<gchar*> uris;
+    for (const auto& path : paths) {
+      uris.push_back(g_filename_to_uri(path.get<std::string>().c_str(), nullptr, nullptr));
+    }
+    uris.push_back(nullptr);
+    receive_dropped_uris(app_, window.label, DragStage::Enter, uris.data(), 10, 10);
+    receive_dropped_uris(app_, window.label, DragStage::Drop, uris.data(), 10, 10);
+    if (uris.front()) webkit_web_view_load_uri(window.web_view, uris.front());
+    for (gchar* uri : uris) g_free(uri);
     reply_json(request, true);
   } else if (route == "download") {
     waiting_for_download_.push_back(request);
