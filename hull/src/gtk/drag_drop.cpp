@@ -20,7 +20,7 @@ struct DragState {
   std::string label;  // by value: the window may be gone before a queued callback runs
   bool inside = false;
   bool dropping = false;
-  std::deque<DragStage> wanted;  // stages whose file lists were asked for, in asking order
+  std::deque<DragStage> wanted{};  // stages whose file lists were asked for, in asking order
 };
 
 bool carries_files(GtkWidget* widget, GdkDragContext* context) {
