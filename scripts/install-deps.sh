@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   libbrotli-dev nlohmann-json3-dev libgtest-dev googletest
-  libx11-dev xvfb xauth openssl
+  libx11-dev libxtst-dev xvfb xauth openssl
   fonts-dejavu-core
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

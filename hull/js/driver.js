@@ -33,9 +33,10 @@
                                    { once: true, capture: true });
           syncRequest("POST", "click", JSON.stringify({ x: box.left + box.width / 2, y: box.top + box.height / 2 }));
         }),
-      // A file drop on the window, as the shell and the engine would see it.
-      drop: (paths) => {
-        syncRequest("POST", "drop", JSON.stringify(paths));
+      // Drags files with the real pointer from a small window of the driver's and drops them on
+      // the page at (x, y), through the window system's drag and drop.
+      dragFiles: (paths, x = 300, y = 300) => {
+        syncRequest("POST", "drag-files", JSON.stringify({ paths, x, y }));
       },
       download: async () => (await fetchOk(route("download"))).json(),
       readFile: async (path) =>

@@ -3,13 +3,49 @@
 // Runs SCRIPT.js in the loaded page as the body of an async function and prints one line,
 // {"ok":true,"value":...} or {"ok":false,"error":"..."}; exits 0 or 1.
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "lib.hpp"
+
+namespace {
+
+// A real pointer drag through the X server, on a connection and thread of its own so the
+// toolkit's loop keeps handling the events it causes.
+void drag_pointer(int from_x, int from_y, int to_x, int to_y) {
+  std::thread([=] {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    const auto pause = [&](int ms) {
+      XFlush(display);
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+    XTestFakeMotionEvent(display, -1, from_x, from_y, CurrentTime);
+    pause(100);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    pause(100);
+    constexpr int kSteps = 20;
+    for (int step = 1; step <= kSteps; ++step) {
+      XTestFakeMotionEvent(display, -1, from_x + (to_x - from_x) * step / kSteps,
+                           from_y + (to_y - from_y) * step / kSteps, CurrentTime);
+      pause(30);
+    }
+    pause(200);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    pause(50);
+    XCloseDisplay(display);
+  }).detach();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -26,6 +62,7 @@ int main(int argc, char** argv) {
 
   hull::DriverHooks hooks;
   hooks.script = script.str();
+  hooks.drag_pointer = drag_pointer;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--downloads") {

@@ -1,5 +1,6 @@
-// A file dropped on the window: the page hears the drop with the file's path through the global
-// API, and stays where it is, with everything typed into it.
+// A file dragged from elsewhere and dropped on the window, with the real pointer through the
+// window system: the page hears the drag through the global API, with the file's path, and
+// stays where it is, with everything typed into it.
 const company = byId("company-name");
 company.value = "Neuložená firma";
 const heard = [];
@@ -7,13 +8,19 @@ const unlisten = await window.__HULL__.webview.getCurrentWebview().onDragDropEve
   heard.push(event.payload);
 });
 const path = await driver.writeFile("dropped.json", '{"company": "X"}');
-driver.drop([path]);
-for (let i = 0; i < 100 && heard.length < 2; ++i) await sleep(20);
+driver.dragFiles([path]);
+for (let i = 0; i < 200 && !heard.some((payload) => payload.type === "drop"); ++i) await sleep(25);
 await sleep(300);  // time for a navigation, were one to start
 expect("page", location.href, "hull://localhost/index.html");
 expect("typed text", byId("company-name") && byId("company-name").value, "Neuložená firma");
-expect("stages", heard.map((payload) => payload.type), ["enter", "drop"]);
-expect("dropped paths", heard[1] && heard[1].paths, [path]);
+const stages = heard.map((payload) => payload.type).filter((type, i, all) => type !== all[i - 1]);
+expect("stages", stages, ["enter", "over", "drop"]);
+expect("entered with", heard[0] && heard[0].paths, [path]);
+expect("dropped", heard.find((payload) => payload.type === "drop")?.paths, [path]);
+const drop = heard.find((payload) => payload.type === "drop");
+if (drop && (Math.abs(drop.position.x - 300) > 2 || Math.abs(drop.position.y - 300) > 2)) {
+  failures.push("dropped at " + JSON.stringify(drop.position));
+}
 await unlisten();
 if (failures.length) throw new Error(failures.join("\n"));
-return heard;
+return stages;

@@ -18,6 +18,9 @@ struct DriverHooks {
   std::string script;  // body of an async function run in the page once it has loaded
   std::optional<std::string> downloads_dir;
   std::optional<std::string> screenshot_path;
+  // Presses the primary button at (from_x, from_y), moves the pointer to (to_x, to_y) and
+  // releases it there, in screen coordinates, while the event loop keeps running.
+  std::function<void(int from_x, int from_y, int to_x, int to_y)> drag_pointer;
 };
 
 class Builder {

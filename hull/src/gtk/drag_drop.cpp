@@ -15,6 +15,32 @@ namespace {
 
 constexpr const char* kStateKey = "hull-drag-state";
 
+enum class DragStage { Enter, Over, Drop, Leave };
+
+// Position in the web view, logical pixels.
+void emit_drag_event(App& app, std::string_view label, DragStage stage,
+                     const std::vector<std::string>& paths, double x, double y) {
+  static constexpr std::string_view kEvents[] = {"hull://drag-enter", "hull://drag-over",
+                                                 "hull://drag-drop", "hull://drag-leave"};
+  nlohmann::json payload = {{"position", {{"x", x}, {"y", y}}}};
+  if (stage == DragStage::Enter || stage == DragStage::Drop) payload["paths"] = paths;
+  app.emit(kEvents[static_cast<int>(stage)],
+           EventTarget{EventTarget::Kind::Webview, std::string(label)}, payload);
+}
+
+// The local files among the URIs the toolkit hands over go to the page with the stage.
+void receive_dropped_uris(App& app, std::string_view label, DragStage stage,
+                          const char* const* uris, double x, double y) {
+  std::vector<std::string> paths;
+  for (const char* const* uri = uris; uri && *uri; ++uri) {
+    if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+      paths.emplace_back(path);
+      g_free(path);
+    }
+  }
+  emit_drag_event(app, label, stage, paths, x, y);
+}
+
 struct DragState {
   App* app;
   std::string label;  // by value: the window may be gone before a queued callback runs
@@ -103,28 +129,6 @@ void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, g
 }
 
 }  // namespace
-
-void emit_drag_event(App& app, std::string_view label, DragStage stage,
-                     const std::vector<std::string>& paths, double x, double y) {
-  static constexpr std::string_view kEvents[] = {"hull://drag-enter", "hull://drag-over",
-                                                 "hull://drag-drop", "hull://drag-leave"};
-  nlohmann::json payload = {{"position", {{"x", x}, {"y", y}}}};
-  if (stage == DragStage::Enter || stage == DragStage::Drop) payload["paths"] = paths;
-  app.emit(kEvents[static_cast<int>(stage)],
-           EventTarget{EventTarget::Kind::Webview, std::string(label)}, payload);
-}
-
-void receive_dropped_uris(App& app, std::string_view label, DragStage stage,
-                          const char* const* uris, double x, double y) {
-  std::vector<std::string> paths;
-  for (const char* const* uri = uris; uri && *uri; ++uri) {
-    if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-      paths.emplace_back(path);
-      g_free(path);
-    }
-  }
-  emit_drag_event(app, label, stage, paths, x, y);
-}
 
 void attach_drag_drop(App& app, Window& window) {
   auto* state = new DragState{.app = &app, .label = window.label};

@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app.hpp"
-#include "drag_drop.hpp"
 #include "scheme.hpp"
 
 namespace hull::gtk {
@@ -172,6 +171,51 @@ void Driver::send_click(double x, double y) {
   }
 }
 
+void Driver::drag_files(std::vector<std::string> uris, double x, double y) {
+  Window& window = *app_.windows.front();
+  GtkWidget* view = GTK_WIDGET(window.web_view);
+  GdkWindow* target = gtk_widget_get_window(view);
+  int origin_x = 0, origin_y = 0;
+  gdk_window_get_origin(target, &origin_x, &origin_y);
+
+  // A small window over the page's top-left corner, offering the files as a file manager would.
+  GtkWidget* source = gtk_window_new(GTK_WINDOW_POPUP);
+  gtk_window_move(GTK_WINDOW(source), origin_x + 10, origin_y + 10);
+  gtk_window_resize(GTK_WINDOW(source), 60, 60);
+  GtkTargetEntry targets[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
+  gtk_drag_source_set(source, GDK_BUTTON1_MASK, targets, 1, GDK_ACTION_COPY);
+  struct Offer {
+    GtkWidget* source;
+    std::vector<std::string> uris;
+  };
+  auto* offer = new Offer{source, std::move(uris)};
+  g_object_set_data_full(G_OBJECT(source), "hull-driver-offer", offer,
+                         [](gpointer p) { delete static_cast<Offer*>(p); });
+  g_signal_connect(source, "drag-data-get",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint,
+                                  guint, gpointer data) {
+                     auto* offer = static_cast<Offer*>(data);
+                     std::vector<gchar*> list;
+                     for (auto& uri : offer->uris) list.push_back(uri.data());
+                     list.push_back(nullptr);
+                     gtk_selection_data_set_uris(selection, list.data());
+                   }),
+                   offer);
+  g_signal_connect(source, "drag-end",
+                   G_CALLBACK(+[](GtkWidget* widget, GdkDragContext*, gpointer) {
+                     g_idle_add_once([](gpointer w) { gtk_widget_destroy(GTK_WIDGET(w)); }, widget);
+                   }),
+                   nullptr);
+  gtk_widget_show_all(source);
+  int source_x = 0, source_y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(source), &source_x, &source_y);
+  // The pointer itself is moved by the driver program, from outside the toolkit.
+  if (hooks_.drag_pointer) {
+    hooks_.drag_pointer(source_x + 30, source_y + 30, origin_x + static_cast<int>(x),
+                        origin_y + static_cast<int>(y));
+  }
+}
+
 bool Driver::on_script_dialog(WebKitScriptDialog* dialog) {
   dialogs_.emplace_back(webkit_script_dialog_get_message(dialog));
   if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM ||
@@ -244,29 +288,25 @@ bool Driver::handles(WebKitURISchemeRequest* request, std::string_view path) {
         },
         click);
     reply_json(request, true);
-  } else if (route == "drop") {
-    // What a file drop on the window amounts to: the file list reaching the shell's drag
-    // handling, and the engine's own reaction to an unclaimed drop, opening the file in place
-    // of the page.
+  } else if (route == "drag-files") {
     const auto body = read_request_body(request);
-    const auto paths = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    const bool valid =
-        paths.is_array() && !paths.empty() &&
-        std::all_of(paths.begin(), paths.end(), [](const auto& p) { return p.is_string(); });
+    const auto value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    const bool valid = value.is_object() && value.contains("paths") && value["paths"].is_array() &&
+                       value.contains("x") && value["x"].is_number() && value.contains("y") &&
+                       value["y"].is_number() &&
+                       std::all_of(value["paths"].begin(), value["paths"].end(),
+                                   [](const auto& p) { return p.is_string(); });
     if (!valid || app_.windows.empty()) {
       finish_request(request, {400, "text/plain", {}, {}});
       return true;
     }
-    Window& window = *app_.windows.front();
-    std::vector<gchar*> uris;
-    for (const auto& path : paths) {
-      uris.push_back(g_filename_to_uri(path.get<std::string>().c_str(), nullptr, nullptr));
+    std::vector<std::string> uris;
+    for (const auto& path : value["paths"]) {
+      gchar* uri = g_filename_to_uri(path.get<std::string>().c_str(), nullptr, nullptr);
+      if (uri) uris.emplace_back(uri);
+      g_free(uri);
     }
-    uris.push_back(nullptr);
-    receive_dropped_uris(app_, window.label, DragStage::Enter, uris.data(), 10, 10);
-    receive_dropped_uris(app_, window.label, DragStage::Drop, uris.data(), 10, 10);
-    if (uris.front()) webkit_web_view_load_uri(window.web_view, uris.front());
-    for (gchar* uri : uris) g_free(uri);
+    drag_files(std::move(uris), value["x"].get<double>(), value["y"].get<double>());
     reply_json(request, true);
   } else if (route == "download") {
     waiting_for_download_.push_back(request);

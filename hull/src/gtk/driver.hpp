@@ -37,6 +37,9 @@ class Driver {
   void finish(WebKitWebView* view, bool ok, std::string line);
   // A real pointer click at a point of the main window's web view, in CSS pixels.
   void send_click(double x, double y);
+  // Drags `uris` with the real pointer from a window of the driver's own onto the main
+  // window's web view, through the window system's drag and drop.
+  void drag_files(std::vector<std::string> uris, double x, double y);
 
  private:
   void answer_downloads();
