@@ -160,6 +160,20 @@ GObjectPtr<WebKitUserContentManager> App::bridge_scripts(const WindowConfig& con
   return manager;
 }
 
+Window* App::window_labeled(std::string_view label) const {
+  for (const auto& window : windows) {
+    if (window->label == label) return window.get();
+  }
+  return nullptr;
+}
+
+Window* App::window_showing(const WebKitWebView* view) const {
+  for (const auto& window : windows) {
+    if (window->web_view == view) return window.get();
+  }
+  return nullptr;
+}
+
 void App::create_windows() {
   for (const auto& config : context.config.app.windows) {
     if (!config.create) continue;
@@ -199,8 +213,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (event != WEBKIT_LOAD_COMMITTED) return;
   guarded([&] {
     auto& app = *static_cast<App*>(data);
-    for (const auto& window : app.windows) {
-      if (window->web_view == view) app.listeners().forget_webview(window->label);
+    if (const Window* window = app.window_showing(view)) {
+      app.listeners().forget_webview(window->label);
     }
   });
 }

@@ -44,6 +44,9 @@ class App final : public Runtime {
 
   Result<void> build();
   void create_windows();
+  // The open window with that label, or showing that web view; nothing when there is none.
+  Window* window_labeled(std::string_view label) const;
+  Window* window_showing(const WebKitWebView* view) const;
 
   Context context;
   Builder::State state;

@@ -17,24 +17,23 @@ namespace {
 
 constexpr std::string_view kPrefix = "/__driver/";
 
-std::string query_value(std::string_view path, std::string_view key) {
+// A decoded query parameter of a driver route ("read?path=%2Ftmp%2Fx"); empty when absent.
+std::string query_value(std::string_view path, const char* key) {
   const auto query = path.find('?');
   if (query == std::string_view::npos) return {};
-  std::string_view rest = path.substr(query + 1);
-  while (!rest.empty()) {
-    const auto amp = rest.find('&');
-    std::string_view pair = rest.substr(0, amp);
-    if (pair.substr(0, key.size() + 1) == std::string(key) + "=") {
-      std::string encoded(pair.substr(key.size() + 1));
-      gchar* decoded = g_uri_unescape_string(encoded.c_str(), nullptr);
-      std::string value = decoded ? decoded : "";
-      g_free(decoded);
-      return value;
-    }
-    if (amp == std::string_view::npos) break;
-    rest = rest.substr(amp + 1);
-  }
-  return {};
+  const std::string text(path.substr(query + 1));
+  GHashTable* params = g_uri_parse_params(text.c_str(), -1, "&", G_URI_PARAMS_NONE, nullptr);
+  if (!params) return {};
+  const auto* value = static_cast<const char*>(g_hash_table_lookup(params, key));
+  std::string result = value ? value : "";
+  g_hash_table_unref(params);
+  return result;
+}
+
+// The request's body as JSON; a discarded value when it is not JSON.
+nlohmann::json json_body(WebKitURISchemeRequest* request) {
+  const auto body = read_request_body(request);
+  return nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
 }
 
 void reply_json(WebKitURISchemeRequest* request, const nlohmann::json& value) {
@@ -264,14 +263,12 @@ bool Driver::handles(WebKitURISchemeRequest* request, std::string_view path) {
   if (route == "dialogs") {
     reply_json(request, dialogs_);
   } else if (route == "choose-file") {
-    const auto body = read_request_body(request);
-    const auto value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    const auto value = json_body(request);
     next_choice_.emplace();
     if (value.is_string()) *next_choice_ = value.get<std::string>();
     reply_json(request, true);
   } else if (route == "click") {
-    const auto body = read_request_body(request);
-    const auto point = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    const auto point = json_body(request);
     if (!point.is_object() || !point.contains("x") || !point.contains("y") ||
         !point["x"].is_number() || !point["y"].is_number()) {
       finish_request(request, {400, "text/plain", {}, {}});
@@ -289,8 +286,7 @@ bool Driver::handles(WebKitURISchemeRequest* request, std::string_view path) {
         click);
     reply_json(request, true);
   } else if (route == "drag-files") {
-    const auto body = read_request_body(request);
-    const auto value = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    const auto value = json_body(request);
     const bool valid = value.is_object() && value.contains("paths") && value["paths"].is_array() &&
                        value.contains("x") && value["x"].is_number() && value.contains("y") &&
                        value["y"].is_number() &&

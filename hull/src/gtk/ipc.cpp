@@ -46,13 +46,6 @@ InvokeResolver resolver_for(WebKitURISchemeRequest* request, std::string origin)
   });
 }
 
-Window* window_of(App& app, WebKitWebView* view) {
-  for (auto& window : app.windows) {
-    if (window->web_view == view) return window.get();
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void serve_ipc_request(App& app, WebKitURISchemeRequest* request) {
@@ -84,7 +77,7 @@ void serve_ipc_request(App& app, WebKitURISchemeRequest* request) {
   IpcRequest call = std::move(parsed).value();
 
   Invoke invoke{call.command, std::move(call.args), resolver_for(request, origin), {}};
-  const Window* window = window_of(app, view);
+  const Window* window = app.window_showing(view);
   const std::string label = window ? window->label : std::string();
   const Authority& authority = app.context.authority;
   const Origin call_origin = origin == kOrigin

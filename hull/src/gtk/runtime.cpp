@@ -21,13 +21,6 @@ constexpr int kDbusTimeoutMs = 5000;
 
 using GErrorHandle = CHandle<GError, g_error_free>;
 
-const Window* find_window(const App& app, std::string_view label) {
-  for (const auto& window : app.windows) {
-    if (window->label == label) return window.get();
-  }
-  return nullptr;
-}
-
 const WindowConfig* config_of(const App& app, std::string_view label) {
   for (const auto& config : app.context.config.app.windows) {
     if (config.label == label) return &config;
@@ -366,7 +359,7 @@ std::vector<std::string> App::window_labels() const {
 }
 
 std::optional<WindowInfo> App::window_info(std::string_view label) const {
-  const Window* window = find_window(*this, label);
+  const Window* window = window_labeled(label);
   if (!window) return std::nullopt;
   GtkWindow* gtk_window = window->window;
   GtkWidget* widget = GTK_WIDGET(gtk_window);
@@ -435,7 +428,7 @@ std::optional<MonitorInfo> App::primary_monitor() const {
 }
 
 std::optional<MonitorInfo> App::current_monitor(std::string_view window_label) const {
-  const Window* window = find_window(*this, window_label);
+  const Window* window = window_labeled(window_label);
   GdkDisplay* display = gdk_display_get_default();
   if (!window || !display) return std::nullopt;
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window->window));
@@ -458,7 +451,7 @@ std::optional<PhysicalPosition> App::cursor_position() const {
 }
 
 bool App::toggle_maximize(std::string_view window_label) {
-  const Window* window = find_window(*this, window_label);
+  const Window* window = window_labeled(window_label);
   if (!window) return false;
   const WindowConfig* config = config_of(*this, window_label);
   if (!gtk_window_get_resizable(window->window) || (config && !config->maximizable)) return true;
@@ -488,7 +481,7 @@ std::vector<WebviewInfo> App::webviews() const {
 }
 
 void App::evaluate_script(std::string_view webview_label, const std::string& script) {
-  const Window* window = find_window(*this, webview_label);
+  const Window* window = window_labeled(webview_label);
   if (!window || !window->web_view) return;
   webkit_web_view_evaluate_javascript(window->web_view, script.c_str(),
                                       static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
