@@ -79,6 +79,8 @@ googletest_target() {
 }
 
 json_headers() {
+  # Copied afresh only when they changed, so their times do not force a full rebuild.
+  diff -rq /usr/include/nlohmann "$deps/include/nlohmann" && return 0
   mkdir -p "$deps/include"
   rm -rf "$deps/include/nlohmann"
   cp -r /usr/include/nlohmann "$deps/include/"

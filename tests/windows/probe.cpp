@@ -1,7 +1,6 @@
 // Reads and drives tallvik's windows from another process of the same Wine prefix, as a user
 // or an accessibility tool would:
-//   probe window SECONDS EXE     the main window: title, client size, DPI, and whether its
-//                                16 x 16 icon has the pixels of EXE's icon group
+//   probe window SECONDS         the main window: title, client size, frame and state
 //   probe close-window SECONDS   asks the main window to close
 //   probe dialog SECONDS         the "Error" dialog: owner, icon, every control's class and text
 //   probe dialog-ok SECONDS      presses its OK button
@@ -17,7 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "icon_pixels.hpp"
+
 namespace {
+
+using probe::compare;
+using probe::Pixels;
+using probe::pixels_of;
 
 std::string utf8(const std::wstring& text) {
   if (text.empty()) return {};
@@ -70,79 +75,18 @@ HWND wait_for(const wchar_t* class_name, const wchar_t* title, double seconds) {
   std::exit(3);
 }
 
-// The icon's colour pixels as 32-bit BGRA rows, top to bottom, and its size.
-struct Pixels {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> bgra;
-};
-
-Pixels pixels_of(HICON icon) {
-  Pixels pixels;
-  ICONINFO info{};
-  if (icon == nullptr || !GetIconInfo(icon, &info)) return pixels;
-  BITMAP bitmap{};
-  if (info.hbmColor != nullptr && GetObjectW(info.hbmColor, sizeof bitmap, &bitmap)) {
-    pixels.width = bitmap.bmWidth;
-    pixels.height = bitmap.bmHeight;
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = bitmap.bmWidth;
-    format.bmiHeader.biHeight = -bitmap.bmHeight;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
-    pixels.bgra.resize(static_cast<std::size_t>(bitmap.bmWidth) * bitmap.bmHeight * 4);
-    HDC screen = GetDC(nullptr);
-    GetDIBits(screen, info.hbmColor, 0, bitmap.bmHeight, pixels.bgra.data(), &format,
-              DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-  }
-  if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
-  if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
-  return pixels;
-}
-
-std::string compare(const Pixels& got, const Pixels& expected) {
-  if (got.bgra.empty()) return "none";
-  if (got.width != expected.width || got.height != expected.height) return "size differs";
-  std::size_t differing = 0;
-  for (std::size_t at = 0; at < got.bgra.size(); ++at) {
-    if (got.bgra[at] != expected.bgra[at]) ++differing;
-  }
-  return differing == 0 ? "same" : std::to_string(differing) + " bytes differ";
-}
-
-HICON window_icon(HWND hwnd, WPARAM which) {
-  DWORD_PTR icon = 0;
-  SendMessageTimeoutW(hwnd, WM_GETICON, which, 0, SMTO_ABORTIFHUNG, 5000, &icon);
-  return reinterpret_cast<HICON>(icon);
-}
-
-int probe_window(double seconds, const wchar_t* exe) {
+int probe_window(double seconds) {
   const HWND hwnd = wait_for(L"hull-window", nullptr, seconds);
   RECT client{};
   GetClientRect(hwnd, &client);
   std::printf("title=%s\n", utf8(text_of(hwnd)).c_str());
   std::printf("client=%ldx%ld\n", client.right, client.bottom);
-  std::printf("dpi=%u\n", GetDpiForWindow(hwnd));
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
   std::printf("frame=%s%s%s%s\n", style & WS_THICKFRAME ? "resizable " : "",
               style & WS_MINIMIZEBOX ? "minimizable " : "",
               style & WS_MAXIMIZEBOX ? "maximizable " : "", style & WS_SYSMENU ? "closable" : "");
   std::printf("state=%s\n", IsZoomed(hwnd) ? "maximized" : IsIconic(hwnd) ? "minimized" : "normal");
 
-  const HMODULE module =
-      LoadLibraryExW(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  const auto resource = static_cast<HICON>(
-      LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-  const Pixels expected = pixels_of(resource);
-  if (expected.bgra.empty()) {
-    std::fprintf(stderr, "no 16 x 16 icon in the resources\n");
-    return 1;
-  }
-  const Pixels small = pixels_of(window_icon(hwnd, ICON_SMALL));
-  std::printf("small-icon=%dx%d %s\n", small.width, small.height, compare(small, expected).c_str());
   return 0;
 }
 
@@ -171,7 +115,8 @@ std::vector<HWND> controls_of(HWND dialog) {
 // Which standard icon the dialog shows, told by its pixels.
 std::string icon_name(HICON shown) {
   const Pixels pixels = pixels_of(shown);
-  if (pixels.bgra.empty()) return "none";
+  // Wine keeps an icon's pixels in the process that made it: from here only its presence shows.
+  if (pixels.bgra.empty()) return "present";
   const struct {
     const wchar_t* id;
     const char* name;
@@ -204,7 +149,8 @@ int probe_dialog(double seconds) {
     if (name == L"Static" && (GetWindowLongPtrW(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
       DWORD_PTR icon = 0;
       SendMessageTimeoutW(control, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &icon);
-      std::printf("icon=%s\n", icon_name(reinterpret_cast<HICON>(icon)).c_str());
+      std::printf("icon=%s\n",
+                  icon == 0 ? "none" : icon_name(reinterpret_cast<HICON>(icon)).c_str());
     }
   }
   return 0;
@@ -241,12 +187,12 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   if (argc < 3) {
-    std::fprintf(stderr, "usage: probe COMMAND SECONDS [EXE]\n");
+    std::fprintf(stderr, "usage: probe COMMAND SECONDS\n");
     return 2;
   }
   const std::wstring command = argv[1];
   const double seconds = _wtof(argv[2]);
-  if (command == L"window" && argc == 4) return probe_window(seconds, argv[3]);
+  if (command == L"window") return probe_window(seconds);
   if (command == L"close-window") return close_window(seconds);
   if (command == L"dialog") return probe_dialog(seconds);
   if (command == L"dialog-ok") return press_ok(seconds);
