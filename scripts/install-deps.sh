@@ -10,6 +10,8 @@ packages=(
   libbrotli-dev nlohmann-json3-dev libgtest-dev googletest
   libx11-dev libxtst-dev xvfb xauth openssl
   fonts-dejavu-core
+  # the Windows build and its checks under Wine
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 icoutils dpkg-dev
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -182,15 +182,17 @@ startup_failures() {
   ((report < line)) || fail "bad version: the context-failure line came first"
   grep -q "^an unexpected error occurred: " "$scratch/bad_version.err" || fail "bad version: no parse error"
 
-  # The address-space limit is lowered once the program is up, then it may start.
+  # The address-space limit is lowered once the program runs (not while Wine still loads it),
+  # then it may start.
   rm -f "$scratch/go"
   start no_thread "$tree/tests/start_without_thread.exe" "$(wine_path "$scratch/go")"
-  local size
-  for _ in $(seq 100); do
-    size=$(ps -o vsz= -p "$pid" | tr -d ' ')
-    [[ -n "$size" ]] && break
+  for _ in $(seq 300); do
+    grep -q waiting "$scratch/no_thread.out" && break
     sleep 0.1
   done
+  grep -q waiting "$scratch/no_thread.out" || fail "no thread: the program did not start"
+  local size
+  size=$(ps -o vsz= -p "$pid" | tr -d ' ')
   prlimit --pid "$pid" --as=$(((size + 4096) * 1024)) || fail "cannot lower the limit"
   touch "$scratch/go"
   finish no_thread 60
