@@ -47,6 +47,7 @@ brotli_source() {
   mirror=$(grep -rhoE 'https?://[^ ]*debian\.org/debian/?( |$)' /etc/apt/sources.list.d/ \
              /etc/apt/sources.list 2>/dev/null | head -n 1 | tr -d ' ')
   mirror=${mirror:-http://deb.debian.org/debian}
+  echo "source packages from $mirror"
   echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror bookworm main" \
     >"$apt/sources.list"
   local options=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/parts"
