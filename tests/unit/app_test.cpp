@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "fake_backend.hpp"
 #include "hull/builder.hpp"
@@ -58,7 +60,7 @@ hull::Context test_context(std::vector<hull::WindowConfig> windows) {
   hull::Config config;
   config.identifier = "example.app";
   config.app.windows = std::move(windows);
-  return hull::Context(std::move(config), hull::PackageInfo{"app", {0, 1, 0}, {}, {}, {}},
+  return hull::Context(std::move(config), hull::PackageInfo{"app", {0, 1, 0, {}, {}}, {}, {}, {}},
                        std::nullopt, std::nullopt, echo_authority(), std::make_unique<MapAssets>(),
                        std::nullopt);
 }
@@ -201,13 +203,14 @@ TEST(AppDispatch, ACallNobodyAnswersEndsAsNotAnswered) {
   EXPECT_EQ(answer->status, 500);
 }
 
-TEST(AppDispatch, AnAnswerKeptForLaterArrivesOnce) {
+TEST(AppDispatch, AnAnswerKeptForLaterArrivesOnceFromAnyThread) {
   hull::InvokeResolver kept;
   Fixture fixture({hull::WindowConfig{}}, [&kept](hull::Invoke invoke) {
     kept = invoke.resolver;
     return true;
   });
-  std::optional<hull::SchemeResponse> answer;
+  std::atomic<int> sends = 0;
+  std::string body;
   {
     hull::SchemeRequest request;
     request.method = "POST";
@@ -218,16 +221,22 @@ TEST(AppDispatch, AnAnswerKeptForLaterArrivesOnce) {
                        {"Hull-Invoke-Key", fixture.app->invoke_key()}};
     request.page_uri = "hull://localhost/";
     request.webview_label = "main";
-    fixture.app->serve_ipc_request(
-        std::move(request),
-        hull::SchemeResponder([&](hull::SchemeResponse r) { answer = std::move(r); }));
+    fixture.app->serve_ipc_request(std::move(request),
+                                   hull::SchemeResponder([&](hull::SchemeResponse r) {
+                                     ++sends;
+                                     body = text(r);
+                                   }));
   }
-  EXPECT_FALSE(answer);  // still waiting: a copy of the resolver lives
-  kept.resolve(42);
-  kept.reject("too late");
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(text(*answer), "42");
-  EXPECT_EQ(header(*answer, "Hull-Response"), "ok");
+  EXPECT_EQ(sends, 0);  // still waiting: a copy of the resolver lives
+  // Two threads answer at once; the first answer is the only one.
+  std::vector<std::thread> answering;
+  for (int value : {41, 42}) {
+    answering.emplace_back([resolver = kept, value]() mutable { resolver.resolve(value); });
+  }
+  for (auto& thread : answering) thread.join();
+  kept = {};
+  EXPECT_EQ(sends, 1);
+  EXPECT_TRUE(body == "41" || body == "42") << body;
 }
 
 TEST(AppDispatch, ForgedAndPreflightRequestsRunNothing) {
