@@ -66,7 +66,6 @@ class GtkBackend final : public Backend {
   App& app() { return *app_; }
 
  private:
-  void attach_downloads();
   void window_destroyed(GtkWidget* widget);
 
   App* app_ = nullptr;
@@ -74,6 +73,9 @@ class GtkBackend final : public Backend {
   std::vector<Connection> signals_;
   std::vector<std::unique_ptr<WindowRecord>> windows_;
 };
+
+// Hands every download of the context to the App for its destination and outcome.
+Connection attach_downloads(App& app, WebKitWebContext* context);
 
 // Takes file drags on the window's web view away from the engine and tells the App about them.
 void attach_drag_drop(App& app, const WindowRecord& window);
