@@ -2,17 +2,21 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps clean
+.PHONY: run test build configure deps clean
 
 deps:
 	@./scripts/install-deps.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# The program alone: a first start does not wait for the test programs.
+run: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target tallvik
 	./$(BUILD)/tallvik
+
+build: configure
+	@cmake --build $(BUILD) -j$(JOBS)
 
 test: build
 	@./scripts/run-tests.sh $(BUILD)
