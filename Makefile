@@ -1,8 +1,9 @@
 # Two entry points: `make run` builds and starts tallvik, `make test` builds and runs every test.
+# `make bench` builds and runs the benchmarks, against a bare WebKitGTK window where it can.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build configure deps clean
+.PHONY: run test bench build configure deps clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -20,6 +21,12 @@ build: configure
 
 test: build
 	@./scripts/run-tests.sh $(BUILD)
+
+bench:
+	@./scripts/install-deps.sh --bench
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLVIK_BENCH=ON >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS)
+	@./scripts/private-session.sh ./bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
