@@ -2,6 +2,9 @@
 //   xwindow find PID TIMEOUT_S  -> prints "<id> <width> <height> <icon-w>x<icon-h> <title>"
 //                                  for the mapped top-level window of process PID
 //   xwindow close ID            -> asks the window to close, as a window manager would
+//   xwindow watch TIMEOUT_S     -> prints "ready" once it listens, then counts the top-level
+//                                  windows created until the sentinel's and prints "created N"
+//   xwindow sentinel            -> creates the sentinel's window and exits
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -73,6 +76,48 @@ Window find_window(Display* display, Window root, unsigned long pid) {
   return found;
 }
 
+// The sentinel's window is told apart by a geometry no toolkit window has.
+constexpr int kSentinelX = 3, kSentinelY = 5, kSentinelWidth = 7, kSentinelHeight = 11;
+
+// Every client that connects to draw something creates at least one child of the root window
+// (the toolkit makes a hidden leader window even before its first real one), so counting the
+// root's new children catches a program that merely used the display. The server reports them
+// in the order they were made: once the sentinel's shows, every earlier one has been counted.
+int watch(Display* display, int timeout_s) {
+  const Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  XSync(display, False);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  long created = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!XPending(display)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type != CreateNotify || event.xcreatewindow.parent != root) continue;
+    const XCreateWindowEvent& made = event.xcreatewindow;
+    if (made.x == kSentinelX && made.y == kSentinelY && made.width == kSentinelWidth &&
+        made.height == kSentinelHeight) {
+      std::printf("created %ld\n", created);
+      return 0;
+    }
+    ++created;
+  }
+  std::fprintf(stderr, "xwindow: the sentinel window never appeared\n");
+  return 1;
+}
+
+int sentinel(Display* display) {
+  XCreateSimpleWindow(display, DefaultRootWindow(display), kSentinelX, kSentinelY, kSentinelWidth,
+                      kSentinelHeight, 0, 0, 0);
+  XSync(display, False);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +161,9 @@ int main(int argc, char** argv) {
     XFlush(display);
     return 0;
   }
-  std::fprintf(stderr, "usage: xwindow find PID TIMEOUT_S | xwindow close ID\n");
+  if (command == "watch" && argc == 3) return watch(display, std::atoi(argv[2]));
+  if (command == "sentinel" && argc == 2) return sentinel(display);
+  std::fprintf(stderr,
+               "usage: xwindow find PID TIMEOUT_S | close ID | watch TIMEOUT_S | sentinel\n");
   return 2;
 }
