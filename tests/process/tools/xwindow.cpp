@@ -2,6 +2,7 @@
 //   xwindow find PID TIMEOUT_S  -> prints "<id> <width> <height> <icon-w>x<icon-h> <title>"
 //                                  for the mapped top-level window of process PID
 //   xwindow close ID            -> asks the window to close, as a window manager would
+//   xwindow painted ID TIMEOUT_S -> waits until the window shows its drawn content
 //   xwindow watch TIMEOUT_S     -> prints "ready" once it listens, then counts the top-level
 //                                  windows created until the sentinel's and prints "created N"
 //   xwindow sentinel            -> creates the sentinel's window and exits
@@ -111,6 +112,25 @@ int watch(Display* display, int timeout_s) {
   return 1;
 }
 
+// Whether the window shows more than one colour: the toolkit has drawn its content.
+bool painted(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
+    return false;
+  }
+  XImage* image =
+      XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  const unsigned long first = XGetPixel(image, 0, 0);
+  bool varied = false;
+  for (int y = 0; y < attributes.height && !varied; y += 3) {
+    for (int x = 0; x < attributes.width && !varied; x += 3)
+      varied = XGetPixel(image, x, y) != first;
+  }
+  XDestroyImage(image);
+  return varied;
+}
+
 int sentinel(Display* display) {
   XCreateSimpleWindow(display, DefaultRootWindow(display), kSentinelX, kSentinelY, kSentinelWidth,
                       kSentinelHeight, 0, 0, 0);
@@ -160,6 +180,17 @@ int main(int argc, char** argv) {
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
     return 0;
+  }
+  if (command == "painted" && argc == 4) {
+    const Window window = std::strtoul(argv[2], nullptr, 10);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[3]));
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (painted(display, window)) return 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::fprintf(stderr, "xwindow: window %lu was never drawn\n", window);
+    return 1;
   }
   if (command == "watch" && argc == 3) return watch(display, std::atoi(argv[2]));
   if (command == "sentinel" && argc == 2) return sentinel(display);
