@@ -1,18 +1,21 @@
-// The main window as tallvik configures it, through the Win32 back end, with no web view after
-// it. Prints whether the window's small icon has the pixels of the program's icon group at
-// 16 x 16 (read in this process: Wine does not share an icon's pixels with other processes),
-// then ends with the message loop's status once the window is closed.
+// The main window as tallvik configures it, through the Win32 back end's window and event loop,
+// with no web view after it. Prints whether the window's small icon has the pixels of the
+// program's icon group at 16 x 16 (read in this process: Wine does not share an icon's pixels
+// with other processes), then ends with status 0 once the window is closed and the loop quit.
 #include <cstdio>
 
+#include "backend.hpp"
 #include "config.hpp"
 #include "icon_pixels.hpp"
-#include "win32/window.hpp"
+#include "win32/win32.window.hpp"
 #include "window_icon.hpp"
 
 int main() {
   const hull::Config config = tallvik::make_config();
+  const std::unique_ptr<hull::Backend> backend = hull::make_backend();
+  backend->initialize();
   auto window = hull::win32::Window::create(config.app.windows.front(), tallvik::kWindowIcon,
-                                            [](hull::win32::Window&) { PostQuitMessage(0); });
+                                            [&](hull::win32::Window&) { backend->quit(); });
   if (!window) return 2;
 
   const auto resource = static_cast<HICON>(LoadImageW(
@@ -25,10 +28,6 @@ int main() {
               expected.bgra.empty() ? "no icon resource" : probe::compare(got, expected).c_str());
   std::fflush(stdout);
 
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  return static_cast<int>(message.wParam);
+  backend->run();
+  return 0;
 }

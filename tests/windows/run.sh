@@ -137,7 +137,7 @@ static_checks() {
   while read -r dll; do
     case "${dll,,}" in
       kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | shell32.dll | advapi32.dll | \
-        ole32.dll | msvcrt.dll) ;;
+        ole32.dll | shcore.dll | msvcrt.dll) ;;
       *) fail "imports $dll" ;;
     esac
   done < <(sed -n 's/^\s*DLL Name: //p' <<<"$headers")

@@ -1,7 +1,7 @@
 // Prints the WebView2 run-time version the registry names, or "none".
 #include <cstdio>
 
-#include "win32/webview_loader.hpp"
+#include "win32/wv2.loader.hpp"
 
 int main() {
   const auto version = hull::win32::installed_webview_version();
