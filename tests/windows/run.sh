@@ -277,7 +277,9 @@ missing_runtime_dialog() {
   start dialog_ok "$tree/tallvik.exe" --any arguments
   # The main window is open while the dialog shows.
   probe window 30 >"$scratch/dialog_window.txt" || fail "no main window"
+  cat "$scratch/dialog_window.txt"
   expect_line "$scratch/dialog_window.txt" "title=$expected_title"
+  expect_line "$scratch/dialog_window.txt" "client=800x600"
   probe dialog 30 >"$scratch/dialog.txt" || fail "no Error dialog"
   diff <(expected_dialog) "$scratch/dialog.txt" || fail "the dialog differs"
   # The link opens in the browser; the dialog stays.
