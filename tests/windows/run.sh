@@ -301,6 +301,31 @@ missing_runtime_dialog() {
   expect_setup_failure dialog_close
 }
 
+# "Open with a program": the address reaches the program as one argument, exactly as given, even
+# when it holds quotes, backslashes and spaces that would split or end a naive command line.
+open_with_program() {
+  local recorder=$tree/tests/record_url.exe address
+  while IFS= read -r address; do
+    rm -f "$tree/tests/opened-urls.txt"
+    wine "$tree/tests/open_with.exe" "$address" "$(wine_path "$recorder")" >"$scratch/open_with.out" ||
+      fail "open_with failed"
+    [[ "$(tr -d '\r' <"$scratch/open_with.out")" == opened ]] ||
+      fail "not opened: $(cat "$scratch/open_with.out")"
+    for _ in $(seq 200); do
+      [[ -s "$tree/tests/opened-urls.txt" ]] && break
+      sleep 0.1
+    done
+    echo "asked: $address; got: $(cat "$tree/tests/opened-urls.txt" 2>/dev/null)"
+    [[ "$(tr -d '\r' <"$tree/tests/opened-urls.txt")" == "$address" ]] ||
+      fail "the program got $(cat "$tree/tests/opened-urls.txt" 2>/dev/null) for $address"
+  done <<'EOF'
+https://tallvik.example/faktura?cislo=1
+https://tallvik.example/a b" --new-window "https://elsewhere.example/
+https://tallvik.example/end\\"  x
+https://tallvik.example/trailing\\
+EOF
+}
+
 installed_runtime() {
   # With a run time installed there is no dialog (the program ends by itself), and set-up
   # fails because this build carries no web view.
@@ -326,6 +351,7 @@ phase main-window main_window
 phase runtime-detection runtime_detection
 phase missing-runtime-dialog missing_runtime_dialog
 phase installed-runtime installed_runtime
+phase open-with-program open_with_program
 run_seconds=$((SECONDS - run_started))
 wineserver -k 2>/dev/null
 echo "  cost: build ${build_seconds} s, prefix ${prefix_seconds} s, checks ${run_seconds} s," \

@@ -12,14 +12,38 @@
 namespace hull::win32 {
 namespace {
 
+// `text` as one argument of a command line, as the C run time's parser splits it again: quoted,
+// with quotes escaped and the backslashes before them (or before the closing quote) doubled, so
+// nothing in the text can end the argument early or add another.
+std::wstring quoted_argument(const std::wstring& text) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : text) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      quoted.append(backslashes * 2 + 1, L'\\');
+    } else {
+      quoted.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(backslashes * 2, L'\\');
+  quoted.push_back(L'"');
+  return quoted;
+}
+
 // ShellExecute's result is an error number when it is 32 or less.
 Result<void> shell_open(const std::string& target, const std::optional<std::string>& program) {
   const std::wstring wide_target = widen(target);
   HINSTANCE result;
   if (program) {
-    // The target is handed to the program as its one argument, quoted.
+    // The target is handed to the program as its one argument.
     const std::wstring wide_program = widen(*program);
-    const std::wstring argument = L"\"" + wide_target + L"\"";
+    const std::wstring argument = quoted_argument(wide_target);
     result = ShellExecuteW(nullptr, L"open", wide_program.c_str(), argument.c_str(), nullptr,
                            SW_SHOWNORMAL);
   } else {

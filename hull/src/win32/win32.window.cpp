@@ -49,7 +49,7 @@ DWORD style_for(const WindowConfig& config) {
 DWORD extended_style_for(const WindowConfig& config) {
   DWORD style = WS_EX_APPWINDOW;
   if (config.always_on_top) style |= WS_EX_TOPMOST;
-  if (config.skip_taskbar) style = WS_EX_TOOLWINDOW;
+  if (config.skip_taskbar) style = (style & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW;
   return style;
 }
 
