@@ -1,8 +1,10 @@
 # Two entry points: `make run` builds and starts tallvik, `make test` builds and runs every test.
+# `make fuzz` runs each fuzz harness for FUZZ_SECONDS (sanitizer builds under build/).
 BUILD ?= build
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test build deps clean
+.PHONY: run test build deps clean fuzz
 
 deps:
 	@./scripts/install-deps.sh
@@ -16,6 +18,9 @@ run: build
 
 test: build
 	@./scripts/run-tests.sh $(BUILD)
+
+fuzz: deps
+	@./tests/fuzz/run.sh --fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

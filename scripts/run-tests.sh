@@ -4,6 +4,7 @@
 set -euo pipefail
 build=${1:-build}
 jobs=$(nproc)
+"$(dirname "$0")/../tests/fuzz/run.sh"  # sanitizer builds: unit tests under ASan/UBSan, fuzz harnesses
 if [[ -n "${DISPLAY:-}" && -z "${CI:-}" ]]; then
   exec ctest --test-dir "$build" --output-on-failure -j"$jobs"
 fi

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The sanitizer stage. By default (the test command): the unit tests built with AddressSanitizer
+# and UndefinedBehaviorSanitizer in build/asan, then every libFuzzer harness (clang, build/fuzz)
+# run over its saved corpus and fuzzed for a few seconds (FUZZ_CI_SECONDS, default 5).
+# With --fuzz [SECONDS] (`make fuzz`): only the harnesses, each fuzzed for SECONDS (default 60);
+# what they find is kept in build/fuzz/corpus/<harness>/ for the next run.
+# One line of progress; logs under build/, and the log of a failed step is shown.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+out=$root/build
+mode=ci
+seconds=${FUZZ_CI_SECONDS:-5}
+if [[ ${1:-} == --fuzz ]]; then
+  mode=fuzz
+  seconds=${2:-60}
+fi
+jobs=${FUZZ_JOBS:-4}
+mkdir -p "$out"
+start=$SECONDS
+
+fail() {
+  echo " FAILED"
+  echo "---- $1"
+  tail -n 80 "$1"
+  exit 1
+}
+
+printf 'sanitizers:'
+
+if [[ $mode == ci ]]; then
+  printf ' asan build'
+  log=$out/asan-build.log
+  {
+    CC=gcc CXX=g++ cmake -S "$root" -B "$out/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DTALLVIK_SANITIZE=ON &&
+      cmake --build "$out/asan" --target unit_tests -j4
+  } >"$log" 2>&1 || fail "$log"
+  printf ', unit tests'
+  log=$out/asan-unit-tests.log
+  # As under ctest: no display for the unit tests.
+  (cd "$out/asan/tests" && DISPLAY= ./unit_tests) >"$log" 2>&1 || fail "$log"
+fi
+
+printf ', fuzz build'
+log=$out/fuzz-build.log
+{
+  CC=clang CXX=clang++ cmake -S "$root" -B "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTALLVIK_FUZZ=ON -DBUILD_TESTING=OFF &&
+    cmake --build "$out/fuzz" --target fuzzers -j4
+} >"$log" 2>&1 || fail "$log"
+
+harnesses=()
+for corpus in "$root"/tests/fuzz/corpus/*/; do harnesses+=("$(basename "$corpus")"); done
+printf ', %d harnesses x %d s' "${#harnesses[@]}" "$seconds"
+mkdir -p "$out/fuzz/logs" "$out/fuzz/artifacts"
+rm -f "$out"/fuzz/logs/*.failed
+
+run_harness() {
+  local harness=$1 scratch=$out/fuzz/corpus/$1
+  # A short run starts from the saved corpus alone, so it tries the same inputs every time.
+  [[ $mode == ci ]] && rm -rf "$scratch"
+  mkdir -p "$scratch"
+  # New inputs go to the first folder; the saved corpus is only read.
+  "$out/fuzz/fuzz_$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$out/fuzz/artifacts/$harness-" \
+    "$scratch" "$root/tests/fuzz/corpus/$harness" >"$out/fuzz/logs/$harness.log" 2>&1 ||
+    touch "$out/fuzz/logs/$harness.failed"
+}
+export -f run_harness
+export out root mode seconds
+printf '%s\n' "${harnesses[@]}" | xargs -P "$jobs" -I{} bash -c 'run_harness {}'
+
+for harness in "${harnesses[@]}"; do
+  [[ -e $out/fuzz/logs/$harness.failed ]] && fail "$out/fuzz/logs/$harness.log"
+done
+runs=$(cat "$out"/fuzz/logs/*.log | sed -n 's/^stat::number_of_executed_units: *//p' |
+  awk '{ n += $1 } END { print n + 0 }')
+echo ", $runs inputs: ok ($((SECONDS - start)) s, logs in build/)"
