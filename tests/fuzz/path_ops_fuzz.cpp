@@ -68,6 +68,18 @@ std::string_view last_name(std::string_view text) {
   return text.substr(text.rfind('/') + 1);
 }
 
+// Everything before the last part; a path that starts with exactly "//" keeps both slashes, a
+// root of its own under POSIX.
+std::string reference_dirname(std::string_view text) {
+  if (text.empty()) return ".";
+  while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
+  const auto slash = text.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  if (slash == 1 && text.front() == '/') return "//";
+  return std::string(text.substr(0, slash));
+}
+
 std::string reference_extname(std::string_view text) {
   const std::string_view name = last_name(text);
   const auto dot = name.rfind('.');
@@ -96,7 +108,7 @@ void check_one(std::string_view text, const std::string& shown) {
 
   // The parent and the last name make up the path again.
   const std::string parent = path::dirname(text);
-  FUZZ_CHECK(!parent.empty(), shown);
+  FUZZ_CHECK(parent == reference_dirname(text), shown + " -> " + fuzz::quoted(parent));
   if (!base.empty()) {
     FUZZ_CHECK(path::normalize(path::join({parent, base})) ==
                    path::normalize(std::string(text.substr(0, text.find_last_not_of('/') + 1))),

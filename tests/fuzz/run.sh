@@ -17,11 +17,20 @@ fi
 jobs=${FUZZ_JOBS:-4}
 mkdir -p "$out"
 start=$SECONDS
+# Optimised a little and with line tables only: the sanitizers' usual setting, which builds in
+# about half the time of a full debug or release build and still names file and line.
+quick_flags="-O1 -g1"
 
+# Shows where a log says what went wrong (a failed test, a sanitizer report, a failed property),
+# else its end.
 fail() {
   echo " FAILED"
   echo "---- $1"
-  tail -n 80 "$1"
+  if grep -qE 'Failure$|ERROR: |runtime error|property failed|error:' "$1"; then
+    grep -E -B3 -A30 'Failure$|ERROR: |runtime error|property failed|error:' "$1" | head -n 150
+  else
+    tail -n 80 "$1"
+  fi
   exit 1
 }
 
@@ -31,14 +40,25 @@ if [[ $mode == ci ]]; then
   printf ' asan build'
   log=$out/asan-build.log
   {
-    CC=gcc CXX=g++ cmake -S "$root" -B "$out/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DTALLVIK_SANITIZE=ON &&
+    CC=gcc CXX=g++ cmake -S "$root" -B "$out/asan" -DTALLVIK_SANITIZE=ON \
+      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$quick_flags" &&
       cmake --build "$out/asan" --target unit_tests -j4
   } >"$log" 2>&1 || fail "$log"
   printf ', unit tests'
   log=$out/asan-unit-tests.log
-  # As under ctest: no display for the unit tests.
-  (cd "$out/asan/tests" && DISPLAY= ./unit_tests) >"$log" 2>&1 || fail "$log"
+  # As under ctest: no display for the unit tests. The allocator hands back null for a request
+  # it cannot meet, as the system's does, so that the shell's own allocation-failure report is
+  # what the tests see; the sanitizers write their reports to files, so standard error holds only
+  # the program's own output (death tests compare it).
+  reports=$out/asan-reports
+  rm -rf "$reports" && mkdir -p "$reports"
+  export ASAN_OPTIONS=allocator_may_return_null=1:log_path=$reports/report
+  export UBSAN_OPTIONS=print_stacktrace=1:log_path=$reports/report
+  if ! (cd "$out/asan/tests" && DISPLAY= ./unit_tests) >"$log" 2>&1; then
+    for report in "$reports"/report.*; do [[ -e $report ]] && cat "$report" >>"$log"; done
+    fail "$log"
+  fi
+  unset ASAN_OPTIONS UBSAN_OPTIONS
 fi
 
 printf ', fuzz build'
