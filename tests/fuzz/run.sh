@@ -31,20 +31,28 @@ fail() {
   else
     tail -n 80 "$1"
   fi
+  # A fuzzer names the file it saved the failing input to.
+  grep -E 'Test unit written to' "$1" || true
   exit 1
 }
 
+# Each step adds a word to the one progress line.
+separator=' '
+step() {
+  printf '%s%s' "$separator" "$*"
+  separator=', '
+}
 printf 'sanitizers:'
 
 if [[ $mode == ci ]]; then
-  printf ' asan build'
+  step 'asan build'
   log=$out/asan-build.log
   {
     CC=gcc CXX=g++ cmake -S "$root" -B "$out/asan" -DTALLVIK_SANITIZE=ON \
       -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$quick_flags" &&
       cmake --build "$out/asan" --target unit_tests -j4
   } >"$log" 2>&1 || fail "$log"
-  printf ', unit tests'
+  step 'unit tests'
   log=$out/asan-unit-tests.log
   # As under ctest: no display for the unit tests. The allocator hands back null for a request
   # it cannot meet, as the system's does, so that the shell's own allocation-failure report is
@@ -61,7 +69,7 @@ if [[ $mode == ci ]]; then
   unset ASAN_OPTIONS UBSAN_OPTIONS
 fi
 
-printf ', fuzz build'
+step 'fuzz build'
 log=$out/fuzz-build.log
 {
   CC=clang CXX=clang++ cmake -S "$root" -B "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -71,7 +79,7 @@ log=$out/fuzz-build.log
 
 harnesses=()
 for corpus in "$root"/tests/fuzz/corpus/*/; do harnesses+=("$(basename "$corpus")"); done
-printf ', %d harnesses x %d s' "${#harnesses[@]}" "$seconds"
+step "${#harnesses[@]} harnesses x $seconds s"
 mkdir -p "$out/fuzz/logs" "$out/fuzz/artifacts"
 rm -f "$out"/fuzz/logs/*.failed
 
@@ -95,4 +103,5 @@ for harness in "${harnesses[@]}"; do
 done
 runs=$(cat "$out"/fuzz/logs/*.log | sed -n 's/^stat::number_of_executed_units: *//p' |
   awk '{ n += $1 } END { print n + 0 }')
-echo ", $runs inputs: ok ($((SECONDS - start)) s, logs in build/)"
+step "$runs inputs: ok ($((SECONDS - start)) s, logs in build/)"
+echo
