@@ -38,7 +38,11 @@ fail() {
 
 # Each step adds a word to the one progress line.
 separator=' '
+step_start=$SECONDS
 step() {
+  # The step before ends here: its time goes after its word.
+  [[ $separator == ' ' ]] || printf ' %ds' $((SECONDS - step_start))
+  step_start=$SECONDS
   printf '%s%s' "$separator" "$*"
   separator=', '
 }
@@ -79,7 +83,7 @@ log=$out/fuzz-build.log
 
 harnesses=()
 for corpus in "$root"/tests/fuzz/corpus/*/; do harnesses+=("$(basename "$corpus")"); done
-step "${#harnesses[@]} harnesses x $seconds s"
+step "fuzzing ${#harnesses[@]} harnesses (${seconds}s each)"
 mkdir -p "$out/fuzz/logs" "$out/fuzz/artifacts"
 rm -f "$out"/fuzz/logs/*.failed
 
@@ -103,5 +107,5 @@ for harness in "${harnesses[@]}"; do
 done
 runs=$(cat "$out"/fuzz/logs/*.log | sed -n 's/^stat::number_of_executed_units: *//p' |
   awk '{ n += $1 } END { print n + 0 }')
-step "$runs inputs: ok ($((SECONDS - start)) s, logs in build/)"
+step "$runs inputs ok ($((SECONDS - start)) s in all, logs in build/)"
 echo

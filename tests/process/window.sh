@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Under a display: one 800 x 600 window with the three-part title and the 32 x 32 icon; the
-# command line is ignored; closing the window ends the process with status 0.
+# command line is ignored; closing the window ends the process with status 0. Started in the C
+# locale, where the title cannot be written in the locale's character set: tools that read only
+# WM_NAME must still see it.
 source "$(dirname "$0")/common.bash"
 [[ -n "${DISPLAY:-}" ]] || fail "needs a display (make test starts Xvfb)"
-"$BUILD_DIR/tallvik" --ignored -x something 2>"$scratch/stderr" &
+LANG=C LC_ALL=C "$BUILD_DIR/tallvik" --ignored -x something 2>"$scratch/stderr" &
 pid=$!
 found=$("$BUILD_DIR/tests/xwindow" find "$pid" 30) || { kill $pid; fail "no window appeared"; }
 read -r id width height icon title <<<"$found"
@@ -11,14 +13,18 @@ read -r id width height icon title <<<"$found"
 [[ "$icon" == 32x32 ]] || fail "window icon is $icon"
 [[ $(grep -o " - " <<<"$title" | wc -l) -eq 2 ]] || fail "title '$title' does not have three parts"
 [[ "$title" == "Tallvik 0.1.0 - "* ]] || fail "title '$title' does not start with the name and version"
-sleep 1  # let the page load before closing
-# Without a window manager, Xvfb now and then loses a close request sent while several windows
-# start at once; a user would click again, and so do we, a few times at most.
+wm_name=$("$BUILD_DIR/tests/xwindow" wm-name "$id") || fail "the window has no WM_NAME"
+[[ "$wm_name" == "UTF8_STRING $title" ]] || fail "WM_NAME is '$wm_name', the title '$title'"
+# The window was found mapped and drawn; the process ending is the event waited for. GTK now and
+# then ignores a close request that comes early in a window's life (a bare WebKitGTK window does
+# too, more often with several starting at once), so a request that brought no exit within a few
+# seconds is sent again, as a user would click again.
+"$BUILD_DIR/tests/xwindow" painted "$id" 30 || { kill $pid; fail "the window was never drawn"; }
 for attempt in 1 2 3 4 5; do
   "$BUILD_DIR/tests/xwindow" close "$id"
-  for tick in 1 2 3 4 5 6 7 8 9 10; do kill -0 $pid 2>/dev/null && sleep 0.3; done
-  kill -0 $pid 2>/dev/null || break
+  timeout 4 tail -s 0.1 --pid=$pid -f /dev/null && break
 done
+kill -0 $pid 2>/dev/null && { kill $pid; fail "still running after $attempt close requests"; }
 wait $pid
 status=$?
 [[ $status -eq 0 ]] || fail "exit status $status after closing, expected 0"

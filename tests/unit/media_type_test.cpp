@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "case_name.hpp"
+
 namespace {
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
@@ -47,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Everything else is served as a page.
         Case{"/image.png", kText, "text/html"}, Case{"/README", kText, "text/html"},
         Case{"/dir.css/file", kText, "text/html"}, Case{"/archive.tar.gz", kText, "text/html"},
-        Case{"/empty.txt", "", "text/plain"}));
+        Case{"/empty.txt", "", "text/plain"}),
+    test_support::NameByText<&Case::path>());
 
 INSTANTIATE_TEST_SUITE_P(
     MediaTypeSniffing, MediaTypeTest,
@@ -90,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
              std::string("\0\0\0\x0A"
                          "ftypmp42\0\0",
                          14),
-             "application/octet-stream"}));
+             "application/octet-stream"}),
+    test_support::NameByText<&Case::path>());
 
 TEST(MediaTypeSniffTest, RecognisesNothingInText) {
   for (const char* text : {"", "hello", "<svg xmlns='http://www.w3.org/2000/svg'/>", "{\"a\":1}"}) {
