@@ -12,6 +12,7 @@ packages=(
   libbrotli-dev nlohmann-json3-dev libgtest-dev googletest
   libx11-dev libxtst-dev xvfb xauth dbus-daemon openssl
   fonts-dejavu-core
+  clang libclang-rt-14-dev llvm
   # the Windows build and its checks under Wine
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 icoutils dpkg-dev
 )

@@ -9,6 +9,7 @@ if (($#)); then
   exec "$(dirname "$0")/private-session.sh" \
     ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
 fi
+"$(dirname "$0")/../tests/fuzz/run.sh"  # sanitizer builds: unit tests under ASan/UBSan, fuzzers
 windows_stage=$(cd "$(dirname "$0")/.." && pwd)/tests/windows/run.sh
 exec "$(dirname "$0")/private-session.sh" bash -c \
   'ctest --test-dir "$1" --output-on-failure -j"$2" && "$3" "$1"' \
