@@ -324,6 +324,13 @@ https://tallvik.example/a b" --new-window "https://elsewhere.example/
 https://tallvik.example/end\\"  x
 https://tallvik.example/trailing\\
 EOF
+  # A program that is not there: the request is refused with the system's reason.
+  wine "$tree/tests/open_with.exe" https://tallvik.example/ 'C:\nowhere\browser.exe' |
+    tr -d '\r' >"$scratch/open_with.out"
+  cat "$scratch/open_with.out"
+  grep -qF 'cannot open https://tallvik.example/ with C:\nowhere\browser.exe: ' "$scratch/open_with.out" &&
+    grep -q " (os error [0-9]*)$" "$scratch/open_with.out" ||
+    fail "no refusal with the system's reason"
 }
 
 installed_runtime() {

@@ -51,7 +51,8 @@ Result<void> shell_open(const std::string& target, const std::optional<std::stri
   }
   const auto code = reinterpret_cast<INT_PTR>(result);
   if (code > 32) return {};
-  return Error{"cannot open " + target + ": " + system_error_text(static_cast<DWORD>(code))};
+  const std::string with = program ? " with " + *program : "";
+  return Error{"cannot open " + target + with + ": " + system_error_text(static_cast<DWORD>(code))};
 }
 
 void free_item_list(PIDLIST_ABSOLUTE list) { CoTaskMemFree(list); }

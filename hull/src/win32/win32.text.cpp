@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "win32.handle.hpp"
+
 namespace hull::win32 {
 
 std::wstring widen(std::string_view text) {
@@ -26,12 +28,11 @@ std::string narrow(std::wstring_view text) {
 }
 
 std::string system_error_text(unsigned long code) {
-  wchar_t* buffer = nullptr;
+  Handle<wchar_t*, LocalFree> buffer;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text(buffer ? buffer : L"", length);
-  if (buffer) LocalFree(buffer);
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.out()), 0, nullptr);
+  std::wstring text(buffer ? buffer.get() : L"", buffer ? length : 0);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
     text.pop_back();
   }
