@@ -13,6 +13,7 @@
 #include "hull/scripts.hpp"
 #include "hull_scripts.hpp"
 #include "ipc_request.hpp"
+#include "tray.hpp"
 
 namespace hull {
 
@@ -215,6 +216,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     auto& app = *static_cast<App*>(data);
     if (const Window* window = app.window_showing(view)) {
       app.listeners().forget_webview(window->label);
+      app.resources().forget_window(window->label);
     }
   });
 }
@@ -222,6 +224,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 void on_window_destroyed(GtkWidget* widget, gpointer data) {
   guarded([&] {
     auto& app = *static_cast<App*>(data);
+    for (const auto& window : app.windows) {
+      if (GTK_WIDGET(window->window) == widget) app.resources().forget_window(window->label);
+    }
     std::erase_if(app.windows, [&](const auto& w) { return GTK_WIDGET(w->window) == widget; });
     if (app.windows.empty()) gtk_main_quit();
   });

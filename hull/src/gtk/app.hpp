@@ -35,7 +35,15 @@ struct Window {
   GtkWindow* window = nullptr;        // owned by GTK's toplevel list
   WebKitWebView* web_view = nullptr;  // owned by the window
   GObjectPtr<WebKitUserContentManager> scripts;
+  // The menu bar, once the page gave the window one (menus.cpp): the box that holds it above the
+  // web view, and the accelerators of its items.
+  std::shared_ptr<MenuNode> menu;
+  GtkWidget* menu_box = nullptr;  // owned by the window
+  GtkWidget* menu_bar = nullptr;  // owned by menu_box
+  GObjectPtr<GtkAccelGroup> accelerators;
 };
+
+class Trays;
 
 class App final : public Runtime {
  public:
@@ -54,6 +62,8 @@ class App final : public Runtime {
   std::string invoke_key;  // per run; never logged or shown
   std::vector<std::unique_ptr<Window>> windows;
   std::unique_ptr<Driver> driver;
+  std::unique_ptr<Trays> trays;  // tray.cpp
+  guint menus_refresh = 0;       // idle source that shows changed menus anew
 
   // Runtime (runtime.cpp).
   AppFacts app_facts() const override;
@@ -70,6 +80,17 @@ class App final : public Runtime {
   std::optional<PhysicalPosition> cursor_position() const override;
   bool toggle_maximize(std::string_view window_label) override;
   std::vector<WebviewInfo> webviews() const override;
+  // Images, menus, the tray (menus.cpp, tray.cpp).
+  Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes) const override;
+  Result<RgbaImage> load_image(const std::string& path) const override;
+  Result<void> set_window_menu(std::string_view window_label,
+                               std::shared_ptr<MenuNode> menu) override;
+  Result<void> popup_menu(std::string_view window_label, std::shared_ptr<MenuNode> menu,
+                          std::optional<std::pair<double, double>> at) override;
+  void menus_changed() override;
+  Result<void> update_tray(const TrayIcon& tray) override;
+  void remove_tray(std::string_view id) override;
+  void refresh_tray_menus();
 
  protected:
   void evaluate_script(std::string_view webview_label, const std::string& script) override;
@@ -86,6 +107,11 @@ auto guarded(F&& body) noexcept -> decltype(body());
 
 // The shell's own plug-ins (app, event, path, window, webview, image, menu, tray, resources).
 std::vector<std::unique_ptr<Plugin>> builtin_plugins(App& app);
+
+// A GTK menu (or menu bar) drawn from the model; its items report to the application. With
+// `accelerators`, the items' key bindings go into that group.
+GtkWidget* build_menu(App& app, const MenuNode& menu, bool bar, std::string window_label,
+                      GtkAccelGroup* accelerators);
 
 // Downloads: destination chosen by the shell, never replacing an existing file.
 void attach_download_handling(App& app);
