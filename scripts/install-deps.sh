@@ -10,6 +10,8 @@ packages=(
   libbrotli-dev nlohmann-json3-dev libgtest-dev googletest
   libx11-dev libxtst-dev xvfb xauth openssl
   fonts-dejavu-core
+  # run time of the tray (loaded when a page makes a tray icon) and the bus its tests run on
+  libayatana-appindicator3-1 dbus
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -41,6 +41,39 @@ void reply_json(WebKitURISchemeRequest* request, const nlohmann::json& value) {
   finish_request(request, {200, "application/json", {text.begin(), text.end()}, {}});
 }
 
+// Where a shown menu item with that text is, in screen coordinates: {x, y} of its middle, or
+// null. Mnemonic marks do not count.
+nlohmann::json find_menu_item(GtkWidget* widget, const std::string& text) {
+  if (GTK_IS_MENU_ITEM(widget) && gtk_widget_get_mapped(widget)) {
+    std::string label = gtk_menu_item_get_label(GTK_MENU_ITEM(widget))
+                            ? gtk_menu_item_get_label(GTK_MENU_ITEM(widget))
+                            : "";
+    std::erase(label, '_');
+    GtkAllocation box{};
+    gtk_widget_get_allocation(widget, &box);
+    if (label == text && box.width > 1 && box.height > 1) {
+      int x = 0, y = 0;
+      gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+      return {{"x", x + box.x + box.width / 2}, {"y", y + box.y + box.height / 2}};
+    }
+  }
+  nlohmann::json found;
+  if (GTK_IS_CONTAINER(widget)) {
+    struct Search {
+      const std::string* text;
+      nlohmann::json* found;
+    } search{&text, &found};
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+          auto& search = *static_cast<Search*>(data);
+          if (search.found->is_null()) *search.found = find_menu_item(child, *search.text);
+        },
+        &search);
+  }
+  return found;
+}
+
 void write_line(const std::string& line) {
   std::string text = line + "\n";
   [[maybe_unused]] auto written = ::write(STDOUT_FILENO, text.data(), text.size());
@@ -285,6 +318,42 @@ bool Driver::handles(WebKitURISchemeRequest* request, std::string_view path) {
         },
         click);
     reply_json(request, true);
+  } else if (route == "menu-item") {
+    const std::string text = query_value(path, "text");
+    nlohmann::json found;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* window = toplevels; window && found.is_null(); window = window->next) {
+      found = find_menu_item(GTK_WIDGET(window->data), text);
+    }
+    g_list_free(toplevels);
+    reply_json(request, found);
+  } else if (route == "pointer-click") {
+    const auto point = json_body(request);
+    if (!hooks_.click_pointer || !point.is_object() || !point.contains("x") ||
+        !point.contains("y") || !point["x"].is_number() || !point["y"].is_number()) {
+      finish_request(request, {400, "text/plain", {}, {}});
+      return true;
+    }
+    hooks_.click_pointer(point["x"].get<int>(), point["y"].get<int>());
+    reply_json(request, true);
+  } else if (route == "press-keys") {
+    const auto keys = json_body(request);
+    if (!hooks_.press_keys || !keys.is_array() ||
+        !std::all_of(keys.begin(), keys.end(), [](const auto& k) { return k.is_string(); })) {
+      finish_request(request, {400, "text/plain", {}, {}});
+      return true;
+    }
+    hooks_.press_keys(keys.get<std::vector<std::string>>());
+    reply_json(request, true);
+  } else if (route == "window-origin") {
+    // The screen position of the main window's page, for clicks given in page coordinates.
+    int x = 0, y = 0;
+    if (!app_.windows.empty()) {
+      if (GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(app_.windows.front()->web_view))) {
+        gdk_window_get_origin(target, &x, &y);
+      }
+    }
+    reply_json(request, {{"x", x}, {"y", y}});
   } else if (route == "drag-files") {
     const auto value = json_body(request);
     const bool valid = value.is_object() && value.contains("paths") && value["paths"].is_array() &&
