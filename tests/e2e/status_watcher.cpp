@@ -1,7 +1,8 @@
-// A stand-in for the desktop's status-notifier watcher, for the tray scenario: it owns
+// A stand-in for the desktop's status-notifier watcher and host, for the tray scenario: it owns
 // org.kde.StatusNotifierWatcher on the session bus, takes the registrations of tray items, and
 // appends what each item shows (its bus properties), as one JSON line, to the file it is given:
-// once when the item registers and again whenever the item says it changed.
+// once when the item registers and again whenever the item says it changed. On registration it
+// also opens the item's menu and scrolls on it, as a user at the host would.
 //   status-watcher OUT.jsonl        prints "ready" once it owns the name
 
 #include <gio/gio.h>
@@ -29,6 +30,7 @@ GPtrArray* g_items = nullptr;  // "sender/path" texts
 struct Item {
   std::string sender;
   std::string path;
+  bool first_look = false;
 };
 
 void append_line(const std::string& line) {
@@ -38,9 +40,24 @@ void append_line(const std::string& line) {
   std::fclose(file);
 }
 
+// Once the item is known, the watcher does what a user's host would: opens the icon's menu (a
+// click on the icon) and scrolls on the icon.
+void act_on_item(GDBusConnection* bus, const std::string& sender, const std::string& path,
+                 const std::string& menu) {
+  if (!menu.empty()) {
+    g_dbus_connection_call(bus, sender.c_str(), menu.c_str(), "com.canonical.dbusmenu",
+                           "AboutToShow", g_variant_new("(i)", 0), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                           5000, nullptr, nullptr, nullptr);
+  }
+  g_dbus_connection_call(bus, sender.c_str(), path.c_str(), "org.kde.StatusNotifierItem", "Scroll",
+                         g_variant_new("(is)", 3, "vertical"), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                         5000, nullptr, nullptr, nullptr);
+}
+
 void on_properties(GObject* source, GAsyncResult* result, gpointer data) {
   auto* item = static_cast<Item*>(data);
   GError* error = nullptr;
+  std::string menu;
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
@@ -52,6 +69,7 @@ void on_properties(GObject* source, GAsyncResult* result, gpointer data) {
     const char* key = nullptr;
     GVariant* value = nullptr;
     while (g_variant_iter_next(&iter, "{&sv}", &key, &value)) {
+      if (g_strcmp0(key, "Menu") == 0) menu = g_variant_get_string(value, nullptr);
       if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ||
           g_variant_is_of_type(value, G_VARIANT_TYPE_OBJECT_PATH)) {
         g_variant_builder_add(&builder, "{sv}", key, value);
@@ -91,14 +109,16 @@ void on_properties(GObject* source, GAsyncResult* result, gpointer data) {
   append_line(line->str);
   g_string_free(line, TRUE);
   g_variant_unref(record);
+  if (item->first_look) act_on_item(G_DBUS_CONNECTION(source), item->sender, item->path, menu);
   delete item;
 }
 
-void read_item(GDBusConnection* bus, const std::string& sender, const std::string& path) {
+void read_item(GDBusConnection* bus, const std::string& sender, const std::string& path,
+               bool first_look = false) {
   g_dbus_connection_call(bus, sender.c_str(), path.c_str(), "org.freedesktop.DBus.Properties",
                          "GetAll", g_variant_new("(s)", "org.kde.StatusNotifierItem"),
                          G_VARIANT_TYPE("(a{sv})"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-                         on_properties, new Item{sender, path});
+                         on_properties, new Item{sender, path, first_look});
 }
 
 void on_item_signal(GDBusConnection* bus, const char* sender, const char* path, const char*,
@@ -120,15 +140,16 @@ void on_method(GDBusConnection* bus, const char* sender, const char*, const char
                                        path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                                        on_item_signal, nullptr, nullptr);
     g_dbus_method_invocation_return_value(invocation, nullptr);
-    read_item(bus, owner, path);
+    read_item(bus, owner, path, true);
   } else {
     g_dbus_method_invocation_return_value(invocation, nullptr);
   }
 }
 
-GVariant* on_property(GDBusConnection*, const char*, const char*, const char*,
-                      const char* property, GError**, gpointer) {
-  if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(TRUE);
+GVariant* on_property(GDBusConnection*, const char*, const char*, const char*, const char* property,
+                      GError**, gpointer) {
+  if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0)
+    return g_variant_new_boolean(TRUE);
   if (g_strcmp0(property, "ProtocolVersion") == 0) return g_variant_new_int32(0);
   return g_variant_new_strv(reinterpret_cast<const char* const*>(g_items->pdata),
                             static_cast<gssize>(g_items->len));

@@ -16,14 +16,22 @@ const waitFor = async (what, test) => {
   throw new Error('the watcher never saw ' + what + ': ' + JSON.stringify(await readLog()));
 };
 
+const heard = [];
 const menu = await Menu.new({ items: [{ id: 'open', text: 'Otvoriť' }] });
-const tray = await TrayIcon.new({ id: 'invoices', title: 'Tallvik', tooltip: 'Faktúry na dnes', menu });
+const tray = await TrayIcon.new({ id: 'invoices', title: 'Tallvik', tooltip: 'Faktúry na dnes', menu,
+  action: (event) => heard.push(event) });
 expect('id', tray.id, 'invoices');
 const item = await waitFor('the item', (entry) => entry.Title === 'Tallvik');
 expect('tool tip', item.IconAccessibleDesc, 'Faktúry na dnes');
 expect('status', item.Status, 'Active');
 if (!item.IconName?.endsWith('.png')) failures.push('no icon picture: ' + JSON.stringify(item));
 if (!item.Menu) failures.push('no menu: ' + JSON.stringify(item));
+
+// The watcher opens the icon's menu and scrolls on it, as a user at the desktop's host would.
+for (let i = 0; i < 200 && heard.length < 2; ++i) await sleep(25);
+expect('events', heard.map((e) => [e.id, e.type, e.button ?? e.direction]).sort(),
+  [['invoices', 'Click', 'Left'], ['invoices', 'Scroll', 'Down']]);
+expect('scroll steps', heard.find((e) => e.type === 'Scroll')?.delta, 3);
 
 await tray.setTitle('Tallvik – 3 neuhradené');
 await waitFor('the new title', (entry) => entry.Title === 'Tallvik – 3 neuhradené');

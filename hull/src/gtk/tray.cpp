@@ -44,6 +44,10 @@ struct Trays::Library {
 
 struct Trays::Shown {
   GObjectPtr<GObject> indicator;
+  // The root of the menu as the library serves it on the bus: the host asks it to open when the
+  // user clicks the icon, which is the only click the library lets us hear.
+  GObjectPtr<GObject> served_root;
+  gulong opening_handlers[2] = {0, 0};
   std::shared_ptr<MenuNode> menu;
   GtkWidget* gtk_menu = nullptr;  // our reference, sunk
   std::string icon_file;
@@ -51,7 +55,16 @@ struct Trays::Shown {
   std::string id;
   App* app = nullptr;
 
+  void forget_served_root() {
+    for (auto& handler : opening_handlers) {
+      if (handler) g_signal_handler_disconnect(served_root.get(), handler);
+      handler = 0;
+    }
+    served_root.reset();
+  }
+
   ~Shown() {
+    forget_served_root();
     if (scroll_handler) g_signal_handler_disconnect(indicator.get(), scroll_handler);
     if (gtk_menu) {
       gtk_widget_destroy(gtk_menu);
@@ -112,6 +125,54 @@ void Trays::set_menu(Shown& shown, std::shared_ptr<MenuNode> menu) {
   if (old) {
     gtk_widget_destroy(old);
     g_object_unref(old);
+  }
+  hear_menu_opening(shown);
+}
+
+void Trays::hear_menu_opening(Shown& shown) {
+  shown.forget_served_root();
+  if (!shown.gtk_menu) return;
+  // Looked up by property name: the menu server's library is the indicator's, not ours.
+  GObject* server = nullptr;
+  if (!g_object_class_find_property(G_OBJECT_GET_CLASS(shown.indicator.get()),
+                                    "dbus-menu-server")) {
+    return;
+  }
+  g_object_get(shown.indicator.get(), "dbus-menu-server", &server, nullptr);
+  if (!server) return;
+  GObject* root = nullptr;
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(server), "root-node")) {
+    g_object_get(server, "root-node", &root, nullptr);
+  }
+  g_object_unref(server);
+  if (!root) return;
+  shown.served_root = GObjectPtr<GObject>::adopt(root);
+  // Hosts either ask the menu to get ready or tell it that it opened; either is the click.
+  if (g_signal_lookup("about-to-show", G_OBJECT_TYPE(root))) {
+    shown.opening_handlers[0] = g_signal_connect(
+        root, "about-to-show", G_CALLBACK(+[](GObject*, gpointer data) -> gboolean {
+          guarded([&] {
+            auto& shown = *static_cast<Shown*>(data);
+            TrayEvent event;
+            shown.app->tray_event(shown.id, event);
+          });
+          return FALSE;
+        }),
+        &shown);
+  }
+  if (g_signal_lookup("event", G_OBJECT_TYPE(root))) {
+    shown.opening_handlers[1] = g_signal_connect(
+        root, "event",
+        G_CALLBACK(+[](GObject*, const char* name, GVariant*, guint, gpointer data) -> gboolean {
+          if (g_strcmp0(name, "opened") != 0) return FALSE;
+          guarded([&] {
+            auto& shown = *static_cast<Shown*>(data);
+            TrayEvent event;
+            shown.app->tray_event(shown.id, event);
+          });
+          return FALSE;
+        }),
+        &shown);
   }
 }
 

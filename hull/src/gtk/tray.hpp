@@ -32,6 +32,7 @@ class Trays {
  private:
   Result<const Library*> library();
   void set_menu(Shown& shown, std::shared_ptr<MenuNode> menu);
+  void hear_menu_opening(Shown& shown);
 
   App& app_;
   std::unique_ptr<Library> library_;
