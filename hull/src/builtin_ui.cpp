@@ -6,6 +6,7 @@
 
 #include "builtin.hpp"
 #include "hull/runtime.hpp"
+#include "path_ops.hpp"
 #include "runtime_json.hpp"
 
 namespace hull::builtin {
@@ -577,6 +578,18 @@ HandlerTable menu_handlers(std::shared_ptr<UiState> state) {
 
 // ---- tray -------------------------------------------------------------------------------------
 
+// The folder where the desktop's icon files go: absolute, so that it does not depend on the
+// folder the program happened to start in.
+Result<std::optional<std::string>> temp_dir_arg(const PluginArgs& args, std::string_view key) {
+  auto path = args.optional_string(key);
+  if (!path) return path;
+  if (path.value() && !path_ops::is_absolute(*path.value())) {
+    return args.error(key, "the folder for tray icon pictures must be an absolute path, not " +
+                               json(*path.value()).dump());
+  }
+  return path;
+}
+
 Result<std::shared_ptr<TrayIcon>> tray_arg(PluginCall& call, const PluginArgs& args) {
   return resource_arg<TrayIcon>(call, args, "rid", "a tray icon");
 }
@@ -632,7 +645,7 @@ HandlerTable tray_handlers(std::shared_ptr<UiState> state) {
       if (!flag) return flag.error();
       if (flag.value()) (*tray).*field = *flag.value();
     }
-    auto temp_dir = fields.optional_string("tempDirPath");
+    auto temp_dir = temp_dir_arg(fields, "tempDirPath");
     if (!temp_dir) return temp_dir.error();
     tray->temp_dir = temp_dir.value();
     if (auto shown = call.runtime.update_tray(*tray); !shown) return shown.error();
@@ -701,7 +714,16 @@ HandlerTable tray_handlers(std::shared_ptr<UiState> state) {
   };
   table.emplace("set_tooltip", text_setter("tooltip", &TrayIcon::tooltip));
   table.emplace("set_title", text_setter("title", &TrayIcon::title));
-  table.emplace("set_temp_dir_path", text_setter("path", &TrayIcon::temp_dir));
+  table.emplace("set_temp_dir_path", [](PluginCall& call, const PluginArgs& args) -> Answer {
+    auto tray = tray_arg(call, args);
+    if (!tray) return tray.error();
+    auto path = temp_dir_arg(args, "path");
+    if (!path) return path.error();
+    return change_tray(call, tray.value(), [&](TrayIcon& t) {
+      t.temp_dir = path.value();
+      return Result<void>();
+    });
+  });
   const auto flag_setter = [](const char* key, bool TrayIcon::*field) {
     return [key, field](PluginCall& call, const PluginArgs& args) -> Answer {
       auto tray = tray_arg(call, args);

@@ -43,7 +43,11 @@ nlohmann::json tray_event_payload(std::string_view tray_id, const TrayEvent& eve
 
 void Runtime::menu_item_activated(const std::shared_ptr<MenuNode>& item) {
   if (!item || !item->enabled) return;
-  if (item->kind == MenuKind::Check) item->checked = !item->checked;
+  if (item->kind == MenuKind::Check) {
+    item->checked = !item->checked;
+    // The same item may sit in other menus, which still show the old state.
+    menus_changed();
+  }
   emit(kMenuEvent, EventTarget{}, {{"id", item->id}});
 }
 

@@ -307,6 +307,11 @@ TEST_F(UiPlugins, TrayIconsByIdAndResource) {
   EXPECT_EQ(ok("tray", "get_by_id", {{"id", "main-tray"}}), tray);
   EXPECT_EQ(ok("tray", "get_by_id", {{"id", "other"}}), json());
 
+  EXPECT_EQ(error("tray", "set_temp_dir_path", json{{"rid", tray[0]}, {"path", "icons"}}),
+            "invalid args `path` for command `set_temp_dir_path`: the folder for tray icon "
+            "pictures must be an absolute path, not \"icons\"");
+  ok("tray", "set_temp_dir_path", {{"rid", tray[0]}, {"path", "/tmp/icons"}});
+  EXPECT_EQ(runtime_.trays.at("main-tray").temp_dir, "/tmp/icons");
   ok("tray", "set_title", {{"rid", tray[0]}, {"title", "Nový"}});
   ok("tray", "set_visible", {{"rid", tray[0]}, {"visible", false}});
   ok("tray", "set_menu", {{"rid", tray[0]}, {"menu", nullptr}});
