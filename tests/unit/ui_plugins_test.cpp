@@ -382,7 +382,7 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(ImageDecoding, ReadsAPngAndRefusesBrokenBytes) {
+TEST(ImageDecoding, ReadsPngAndIcoAndRefusesBrokenBytes) {
   const auto png = read_file(std::string(ICONS_DIR) + "/32x32.png");
   ASSERT_GT(png.size(), 100u);
   const auto decoded = hull::gtk::decode_image_bytes(png);
@@ -390,12 +390,35 @@ TEST(ImageDecoding, ReadsAPngAndRefusesBrokenBytes) {
   EXPECT_EQ(decoded.value().width, 32u);
   EXPECT_EQ(decoded.value().rgba.size(), 32u * 32 * 4);
 
+  // The program's own Windows icon: ICO is read too.
+  const auto ico = hull::gtk::decode_image_bytes(read_file(std::string(ICONS_DIR) + "/icon.ico"));
+  ASSERT_TRUE(ico) << ico.error().message;
+  EXPECT_GE(ico.value().width, 16u);
+  EXPECT_EQ(ico.value().rgba.size(), std::size_t{ico.value().width} * ico.value().height * 4);
+
+  // A JPEG cut short: the loader would fill the missing part with grey.
+  gchar* jpeg_data = nullptr;
+  gsize jpeg_size = 0;
+  GdkPixbuf* source =
+      gdk_pixbuf_new_from_file((std::string(ICONS_DIR) + "/128x128.png").c_str(), nullptr);
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(gdk_pixbuf_save_to_buffer(source, &jpeg_data, &jpeg_size, "jpeg", nullptr, nullptr));
+  g_object_unref(source);
+  const std::vector<std::uint8_t> jpeg(jpeg_data, jpeg_data + jpeg_size);
+  g_free(jpeg_data);
+  const auto whole_jpeg = hull::gtk::decode_image_bytes(jpeg);
+  ASSERT_TRUE(whole_jpeg) << whole_jpeg.error().message;
+  EXPECT_EQ(whole_jpeg.value().width, 128u);
+  const std::vector<std::uint8_t> cut_jpeg(jpeg.begin(),
+                                           jpeg.begin() + static_cast<long>(jpeg.size() * 3 / 4));
+
   const std::vector<std::uint8_t> cut(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
   std::vector<std::uint8_t> scrambled = png;
   for (std::size_t i = 40; i < scrambled.size(); i += 7) scrambled[i] ^= 0x5a;
   const std::vector<std::uint8_t> header_only(png.begin(), png.begin() + 8);
   const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
-  for (const auto& bytes : {cut, scrambled, header_only, text, std::vector<std::uint8_t>{}}) {
+  for (const auto& bytes :
+       {cut, cut_jpeg, scrambled, header_only, text, std::vector<std::uint8_t>{}}) {
     const auto result = hull::gtk::decode_image_bytes(bytes);
     ASSERT_FALSE(result) << bytes.size();
     EXPECT_TRUE(result.error().message.starts_with("the bytes are not an image that can be read"))

@@ -1,6 +1,7 @@
 #include "images.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace hull::gtk {
@@ -22,13 +23,33 @@ Result<RgbaImage> rgba_of(GdkPixbuf* pixbuf) {
                         gdk_pixbuf_get_n_channels(pixbuf));
 }
 
+// The PNG loader reports every row it decodes, top to bottom.
+bool all_rows(const std::vector<bool>& rows, int height) {
+  return rows.size() >= static_cast<std::size_t>(height) &&
+         std::all_of(rows.begin(), rows.begin() + height, [](bool drawn) { return drawn; });
+}
+
+// The JPEG loader reports the rows it never got as drawn (grey), so the end-of-image marker tells
+// instead. It must follow the last start-of-scan marker: a thumbnail in the file's metadata has
+// an end marker of its own, and scan data never holds the bytes FF D9.
+bool jpeg_has_end(std::span<const std::uint8_t> bytes) {
+  std::size_t last_scan = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] == 0xff && bytes[i + 1] == 0xda) last_scan = i;
+  }
+  for (std::size_t i = last_scan; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] == 0xff && bytes[i + 1] == 0xd9) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<RgbaImage> decode_image_bytes(std::span<const std::uint8_t> bytes) {
   std::vector<bool> rows_drawn;  // outlives the loader that writes to it
   auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
-  // Some loaders (PNG among them) take a file cut short without a word and leave the rows they
-  // never got blank; the rows they report as drawn tell whether the whole picture came.
+  // The loaders take a file cut short without a word and leave the rest of the picture blank or
+  // grey; for PNG the rows it reports as drawn tell whether the whole picture came.
   g_signal_connect(
       loader.get(), "area-updated",
       G_CALLBACK(+[](GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer data) {
@@ -53,11 +74,13 @@ Result<RgbaImage> decode_image_bytes(std::span<const std::uint8_t> bytes) {
   }
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
   if (!pixbuf) return Error{"the bytes are not an image that can be read: no picture in them"};
-  const auto height = static_cast<std::size_t>(gdk_pixbuf_get_height(pixbuf));
-  if (!rows_drawn.empty() &&
-      (rows_drawn.size() < height ||
-       !std::all_of(rows_drawn.begin(), rows_drawn.begin() + static_cast<long>(height),
-                    [](bool drawn) { return drawn; }))) {
+  GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader.get());
+  const std::string format_name =
+      format ? std::unique_ptr<gchar, decltype(&g_free)>(gdk_pixbuf_format_get_name(format), g_free)
+                   .get()
+             : "";
+  if ((format_name == "png" && !all_rows(rows_drawn, gdk_pixbuf_get_height(pixbuf))) ||
+      (format_name == "jpeg" && !jpeg_has_end(bytes))) {
     return Error{"the bytes are not an image that can be read: the image data ends early"};
   }
   return rgba_of(pixbuf);
