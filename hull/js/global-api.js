@@ -486,14 +486,21 @@
     // tempDirPath, action}
     static async new(options = {}) {
       const { action, icon, menu: trayMenu, ...rest } = options;
-      const [rid, id] = await invoke("plugin:tray|new", {
-        options: { ...rest, icon: iconArg(icon), menu: trayMenu?.rid },
-      });
+      // The desktop may act on the icon as soon as it exists: the action waits before it does.
       if (action) {
-        trayActions.set(id, action);
+        rest.id ??= "page-tray-" + crypto.getRandomValues(new Uint32Array(1))[0];
+        trayActions.set(rest.id, action);
         await hearTrays();
       }
-      return new TrayIcon(rid, id);
+      try {
+        const [rid, id] = await invoke("plugin:tray|new", {
+          options: { ...rest, icon: iconArg(icon), menu: trayMenu?.rid },
+        });
+        return new TrayIcon(rid, id);
+      } catch (error) {
+        if (action) trayActions.delete(rest.id);
+        throw error;
+      }
     }
     static async getById(id) {
       const handle = await invoke("plugin:tray|get_by_id", { id });

@@ -9,7 +9,7 @@
 
 #include "builtin.hpp"
 #include "fake_runtime.hpp"
-#include "gtk/images.hpp"
+#include "gtk/gtk.image.hpp"
 
 namespace {
 

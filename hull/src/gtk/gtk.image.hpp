@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "gobject_ptr.hpp"
+#include "gtk.handle.hpp"
 #include "hull/ui.hpp"
 
 namespace hull::gtk {

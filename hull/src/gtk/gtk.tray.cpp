@@ -1,10 +1,11 @@
-#include "tray.hpp"
+#include "gtk.tray.hpp"
 
 #include <dlfcn.h>
 #include <glib/gstdio.h>
 
 #include "app.hpp"
-#include "images.hpp"
+#include "gtk.backend.hpp"
+#include "gtk.image.hpp"
 
 namespace hull::gtk {
 namespace {
@@ -14,14 +15,6 @@ constexpr const char* kLibraryName = "libayatana-appindicator3.so.1";
 constexpr int kCategoryApplicationStatus = 0;
 constexpr int kStatusPassive = 0;
 constexpr int kStatusActive = 1;
-
-using GErrorHandle = CHandle<GError, g_error_free>;
-
-std::string take_string(gchar* text) {
-  std::string result = text ? text : "";
-  g_free(text);
-  return result;
-}
 
 // The indicator's id names its object on the bus: letters, digits and "_" only.
 std::string bus_safe(std::string_view text) {
@@ -53,7 +46,7 @@ struct Trays::Shown {
   std::string icon_file;
   gulong scroll_handler = 0;
   std::string id;
-  App* app = nullptr;
+  App* app = nullptr;  // lives until the process ends
 
   void forget_served_root() {
     for (auto& handler : opening_handlers) {
@@ -74,7 +67,7 @@ struct Trays::Shown {
   }
 };
 
-Trays::Trays(App& app) : app_(app) {}
+Trays::Trays(GtkBackend& backend) : backend_(backend) {}
 Trays::~Trays() = default;
 
 Result<const Trays::Library*> Trays::library() {
@@ -115,7 +108,7 @@ void Trays::set_menu(Shown& shown, std::shared_ptr<MenuNode> menu) {
   shown.menu = std::move(menu);
   shown.gtk_menu = nullptr;
   if (shown.menu) {
-    shown.gtk_menu = build_menu(app_, *shown.menu, false, "", nullptr);
+    shown.gtk_menu = build_menu(backend_, *shown.menu, false, "", nullptr);
     g_object_ref_sink(shown.gtk_menu);
     gtk_widget_show_all(shown.gtk_menu);
     library_->set_menu(shown.indicator.get(), GTK_MENU(shown.gtk_menu));
@@ -176,25 +169,21 @@ void Trays::hear_menu_opening(Shown& shown) {
   }
 }
 
-Result<void> Trays::update(const TrayIcon& tray) {
+Result<void> Trays::update(const TrayIcon& tray, const RgbaImage* fallback_icon) {
   auto loaded = library();
   if (!loaded) return loaded.error();
   const Library& lib = *loaded.value();
 
   // The host reads icons from files; a new name for every picture keeps it from showing a copy
   // it cached.
-  std::optional<RgbaImage> icon = tray.icon;
-  if (!icon && app_.context.default_window_icon) {
-    const Image& fallback = *app_.context.default_window_icon;
-    icon = RgbaImage({fallback.rgba.begin(), fallback.rgba.end()}, fallback.width, fallback.height);
-  }
+  const RgbaImage* icon = tray.icon ? &*tray.icon : fallback_icon;
+  const std::string& identifier = backend_.app().context().config.identifier;
   std::string icon_file;
   if (icon) {
     const std::string folder =
         tray.temp_dir
             ? *tray.temp_dir
-            : take_string(g_build_filename(g_get_user_runtime_dir(),
-                                           app_.context.config.identifier.c_str(), nullptr));
+            : take_string(g_build_filename(g_get_user_runtime_dir(), identifier.c_str(), nullptr));
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
       return Error{"cannot make the folder for the tray icon's picture: " + folder};
     }
@@ -214,8 +203,8 @@ Result<void> Trays::update(const TrayIcon& tray) {
   if (found == shown_.end()) {
     auto shown = std::make_unique<Shown>();
     shown->id = tray.id;
-    shown->app = &app_;
-    const std::string indicator_id = bus_safe(app_.context.config.identifier + "_" + tray.id);
+    shown->app = &backend_.app();
+    const std::string indicator_id = bus_safe(identifier + "_" + tray.id);
     shown->indicator = GObjectPtr<GObject>::adopt(
         lib.indicator_new(indicator_id.c_str(), icon_file.c_str(), kCategoryApplicationStatus));
     if (!shown->indicator) {
@@ -264,17 +253,17 @@ void Trays::refresh_menus() {
   }
 }
 
-Result<void> App::update_tray(const TrayIcon& tray) {
-  if (!trays) trays = std::make_unique<Trays>(*this);
-  return trays->update(tray);
+Result<void> GtkBackend::update_tray(const TrayIcon& tray, const RgbaImage* fallback_icon) {
+  if (!trays_) trays_ = std::make_unique<Trays>(*this);
+  return trays_->update(tray, fallback_icon);
 }
 
-void App::remove_tray(std::string_view id) {
-  if (trays) trays->remove(id);
+void GtkBackend::remove_tray(std::string_view id) {
+  if (trays_) trays_->remove(id);
 }
 
-void App::refresh_tray_menus() {
-  if (trays) trays->refresh_menus();
+void GtkBackend::refresh_tray_menus() {
+  if (trays_) trays_->refresh_menus();
 }
 
 }  // namespace hull::gtk

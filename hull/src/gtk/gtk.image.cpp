@@ -1,4 +1,4 @@
-#include "images.hpp"
+#include "gtk.image.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -6,8 +6,6 @@
 
 namespace hull::gtk {
 namespace {
-
-using GErrorHandle = CHandle<GError, g_error_free>;
 
 Result<RgbaImage> rgba_of(GdkPixbuf* pixbuf) {
   if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||

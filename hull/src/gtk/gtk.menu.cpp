@@ -6,7 +6,8 @@
 #include <cctype>
 
 #include "app.hpp"
-#include "images.hpp"
+#include "gtk.backend.hpp"
+#include "gtk.image.hpp"
 
 namespace hull::gtk {
 namespace {
@@ -15,7 +16,7 @@ constexpr const char* kItemKey = "hull-menu-item";
 
 // What an item's "activate" needs; lives as long as the widget.
 struct ItemLink {
-  App* app;
+  GtkBackend* backend;
   std::weak_ptr<MenuNode> node;
   std::string window_label;
 };
@@ -91,12 +92,13 @@ GdkModifierType modifiers_of(unsigned modifiers) {
 }
 
 // The desktop's own action for a predefined item, on the window the menu belongs to.
-void run_predefined(App& app, PredefinedItem item, std::string_view window_label) {
-  Window* window = app.window_labeled(window_label);
-  if (!window && !app.windows.empty()) window = app.windows.front().get();
+void run_predefined(GtkBackend& backend, PredefinedItem item, std::string_view window_label) {
+  const WindowRecord* window = backend.window_labeled(window_label);
+  if (!window && !backend.windows().empty()) window = backend.windows().front().get();
   if (!window) return;
+  GtkWindow* gtk_window = GTK_WINDOW(window->window.get());
   const auto edit = [&](const char* command) {
-    webkit_web_view_execute_editing_command(window->web_view, command);
+    webkit_web_view_execute_editing_command(window->web_view.get(), command);
   };
   switch (item) {
     case PredefinedItem::Copy:
@@ -112,33 +114,33 @@ void run_predefined(App& app, PredefinedItem item, std::string_view window_label
     case PredefinedItem::Redo:
       return edit(WEBKIT_EDITING_COMMAND_REDO);
     case PredefinedItem::Minimize:
-      return gtk_window_iconify(window->window);
+      return gtk_window_iconify(gtk_window);
     case PredefinedItem::Maximize:
-      app.toggle_maximize(window->label);
+      backend.app().toggle_maximize(window->label);
       return;
     case PredefinedItem::Fullscreen: {
-      GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window->window));
+      GdkWindow* surface = gtk_widget_get_window(window->window.get());
       if (surface && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN)) {
-        gtk_window_unfullscreen(window->window);
+        gtk_window_unfullscreen(gtk_window);
       } else {
-        gtk_window_fullscreen(window->window);
+        gtk_window_fullscreen(gtk_window);
       }
       return;
     }
     case PredefinedItem::Hide:
-      return gtk_widget_hide(GTK_WIDGET(window->window));
+      return gtk_widget_hide(window->window.get());
     case PredefinedItem::CloseWindow:
-      return gtk_window_close(window->window);
+      return gtk_window_close(gtk_window);
     case PredefinedItem::Quit: {
       // Closing every window ends the run the usual way.
       std::vector<GtkWindow*> all;
-      for (const auto& open : app.windows) all.push_back(open->window);
+      for (const auto& open : backend.windows()) all.push_back(GTK_WINDOW(open->window.get()));
       for (GtkWindow* open : all) gtk_window_close(open);
       return;
     }
     case PredefinedItem::About: {
-      const AppFacts facts = app.app_facts();
-      gtk_show_about_dialog(window->window, "program-name", facts.name.c_str(), "version",
+      const AppFacts facts = backend.app().app_facts();
+      gtk_show_about_dialog(gtk_window, "program-name", facts.name.c_str(), "version",
                             facts.version.c_str(), nullptr);
       return;
     }
@@ -156,9 +158,9 @@ void on_item_activate(GtkMenuItem*, gpointer data) {
     const auto node = link.node.lock();
     if (!node) return;
     if (node->kind == MenuKind::Predefined) {
-      run_predefined(*link.app, node->predefined, link.window_label);
+      run_predefined(*link.backend, node->predefined, link.window_label);
     } else if (node->kind != MenuKind::Submenu) {
-      link.app->menu_item_activated(node);
+      link.backend->app().menu_item_activated(node);
     }
   });
 }
@@ -191,7 +193,7 @@ GtkWidget* labelled_item(const MenuNode& node) {
   return item;
 }
 
-GtkWidget* build_item(App& app, const std::shared_ptr<MenuNode>& node,
+GtkWidget* build_item(GtkBackend& backend, const std::shared_ptr<MenuNode>& node,
                       const std::string& window_label, GtkAccelGroup* accelerators) {
   if (node->kind == MenuKind::Predefined && node->predefined == PredefinedItem::Separator) {
     return gtk_separator_menu_item_new();
@@ -205,10 +207,10 @@ GtkWidget* build_item(App& app, const std::shared_ptr<MenuNode>& node,
   gtk_widget_set_sensitive(item, node->enabled);
   if (node->kind == MenuKind::Submenu) {
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item),
-                              build_menu(app, *node, false, window_label, accelerators));
+                              build_menu(backend, *node, false, window_label, accelerators));
   } else {
     g_signal_connect_data(
-        item, "activate", G_CALLBACK(on_item_activate), new ItemLink{&app, node, window_label},
+        item, "activate", G_CALLBACK(on_item_activate), new ItemLink{&backend, node, window_label},
         [](gpointer data, GClosure*) { delete static_cast<ItemLink*>(data); }, GConnectFlags{});
   }
   if (node->accelerator && accelerators) {
@@ -229,7 +231,7 @@ GtkWidget* build_item(App& app, const std::shared_ptr<MenuNode>& node,
 }
 
 // Puts the window's current model in place of its menu bar, or takes the bar away.
-void install_menu_bar(App& app, Window& window) {
+void install_menu_bar(GtkBackend& backend, WindowRecord& window) {
   if (window.menu_bar) {
     gtk_widget_destroy(window.menu_bar);
     window.menu_bar = nullptr;
@@ -237,56 +239,60 @@ void install_menu_bar(App& app, Window& window) {
   if (!window.menu) return;
   if (!window.menu_box) {
     // The web view moves into a box, below the bar.
-    GtkWidget* view = GTK_WIDGET(window.web_view);
-    g_object_ref(view);
-    gtk_container_remove(GTK_CONTAINER(window.window), view);
+    // The record's own reference keeps the web view alive while it has no parent.
+    GtkWidget* view = GTK_WIDGET(window.web_view.get());
+    gtk_container_remove(GTK_CONTAINER(window.window.get()), view);
     window.menu_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_end(GTK_BOX(window.menu_box), view, TRUE, TRUE, 0);
-    g_object_unref(view);
-    gtk_container_add(GTK_CONTAINER(window.window), window.menu_box);
+    gtk_container_add(GTK_CONTAINER(window.window.get()), window.menu_box);
     gtk_widget_show(window.menu_box);
   }
   if (!window.accelerators) {
     window.accelerators = GObjectPtr<GtkAccelGroup>::adopt(gtk_accel_group_new());
-    gtk_window_add_accel_group(window.window, window.accelerators.get());
+    gtk_window_add_accel_group(GTK_WINDOW(window.window.get()), window.accelerators.get());
   }
-  window.menu_bar = build_menu(app, *window.menu, true, window.label, window.accelerators.get());
+  window.menu_bar =
+      build_menu(backend, *window.menu, true, window.label, window.accelerators.get());
   gtk_box_pack_start(GTK_BOX(window.menu_box), window.menu_bar, FALSE, FALSE, 0);
   gtk_widget_show_all(window.menu_bar);
 }
 
 }  // namespace
 
-GtkWidget* build_menu(App& app, const MenuNode& menu, bool bar, std::string window_label,
+GtkWidget* build_menu(GtkBackend& backend, const MenuNode& menu, bool bar, std::string window_label,
                       GtkAccelGroup* accelerators) {
   GtkWidget* shell = bar ? gtk_menu_bar_new() : gtk_menu_new();
   if (!bar && accelerators) gtk_menu_set_accel_group(GTK_MENU(shell), accelerators);
   for (const auto& node : menu.items) {
     if (!shown_here(*node)) continue;
-    gtk_menu_shell_append(GTK_MENU_SHELL(shell), build_item(app, node, window_label, accelerators));
+    gtk_menu_shell_append(GTK_MENU_SHELL(shell),
+                          build_item(backend, node, window_label, accelerators));
   }
   return shell;
 }
 
-Result<RgbaImage> App::decode_image(std::span<const std::uint8_t> bytes) const {
+Result<RgbaImage> GtkBackend::decode_image(std::span<const std::uint8_t> bytes) const {
   return decode_image_bytes(bytes);
 }
 
-Result<RgbaImage> App::load_image(const std::string& path) const { return decode_image_file(path); }
+Result<RgbaImage> GtkBackend::load_image(const std::string& path) const {
+  return decode_image_file(path);
+}
 
-Result<void> App::set_window_menu(std::string_view window_label, std::shared_ptr<MenuNode> menu) {
-  Window* window = window_labeled(window_label);
+Result<void> GtkBackend::set_window_menu(std::string_view window_label,
+                                         std::shared_ptr<MenuNode> menu) {
+  WindowRecord* window = window_record(window_label);
   if (!window) return Error{"there is no window with the label " + std::string(window_label)};
   window->menu = std::move(menu);
   install_menu_bar(*this, *window);
   return {};
 }
 
-Result<void> App::popup_menu(std::string_view window_label, std::shared_ptr<MenuNode> menu,
-                             std::optional<std::pair<double, double>> at) {
-  Window* window = window_labeled(window_label);
+Result<void> GtkBackend::popup_menu(std::string_view window_label, std::shared_ptr<MenuNode> menu,
+                                    std::optional<std::pair<double, double>> at) {
+  const WindowRecord* window = window_labeled(window_label);
   if (!window) return Error{"there is no window with the label " + std::string(window_label)};
-  GtkWidget* view = GTK_WIDGET(window->web_view);
+  GtkWidget* view = GTK_WIDGET(window->web_view.get());
   GdkWindow* surface = gtk_widget_get_window(view);
   if (!surface || !gtk_widget_get_mapped(view)) {
     return Error{"the window " + window->label + " is not shown, so no menu can open on it"};
@@ -319,17 +325,17 @@ Result<void> App::popup_menu(std::string_view window_label, std::shared_ptr<Menu
   return {};
 }
 
-void App::menus_changed() {
-  if (menus_refresh) return;
-  menus_refresh = g_idle_add(
+void GtkBackend::menus_changed() {
+  if (menus_refresh_) return;
+  menus_refresh_ = g_idle_add(
       [](gpointer data) -> gboolean {
         guarded([&] {
-          auto& app = *static_cast<App*>(data);
-          app.menus_refresh = 0;
-          for (auto& window : app.windows) {
-            if (window->menu) install_menu_bar(app, *window);
+          auto& backend = *static_cast<GtkBackend*>(data);
+          backend.menus_refresh_ = 0;
+          for (auto& window : backend.windows_) {
+            if (window->menu) install_menu_bar(backend, *window);
           }
-          app.refresh_tray_menus();
+          backend.refresh_tray_menus();
         });
         return G_SOURCE_REMOVE;
       },

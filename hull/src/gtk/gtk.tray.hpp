@@ -12,16 +12,16 @@
 
 namespace hull::gtk {
 
-class App;
+class GtkBackend;
 
 class Trays {
  public:
-  explicit Trays(App& app);
+  explicit Trays(GtkBackend& backend);
   ~Trays();
   Trays(const Trays&) = delete;
   Trays& operator=(const Trays&) = delete;
 
-  Result<void> update(const TrayIcon& tray);
+  Result<void> update(const TrayIcon& tray, const RgbaImage* fallback_icon);
   void remove(std::string_view id);
   // Menus changed: every icon's menu is drawn anew.
   void refresh_menus();
@@ -34,7 +34,7 @@ class Trays {
   void set_menu(Shown& shown, std::shared_ptr<MenuNode> menu);
   void hear_menu_opening(Shown& shown);
 
-  App& app_;
+  GtkBackend& backend_;
   std::unique_ptr<Library> library_;
   std::string library_error_;
   std::map<std::string, std::unique_ptr<Shown>, std::less<>> shown_;
