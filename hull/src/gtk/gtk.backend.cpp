@@ -50,7 +50,7 @@ Result<void> GtkBackend::start(App& app, const Context& context) {
   web_context_ = GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager.get()));
   register_schemes(*this, web_context_.get());
-  attach_downloads();
+  signals_.push_back(attach_downloads(app, web_context_.get()));
   return {};
 }
 
@@ -109,49 +109,6 @@ void GtkBackend::window_destroyed(GtkWidget* widget) {
     return true;
   });
   app_->window_closed(label);
-}
-
-// ---- downloads: the App names the file, the engine only fetches it ------------------------------
-
-namespace {
-
-struct Download {
-  std::string path;  // the file claimed for it; empty until then
-  bool failed = false;
-};
-
-}  // namespace
-
-void GtkBackend::attach_downloads() {
-  signals_.push_back(connect<void(WebKitWebContext*, WebKitDownload*)>(
-      web_context_.get(), "download-started", [this](WebKitWebContext*, WebKitDownload* download) {
-        auto state = std::make_shared<Download>();
-        connect_for_life<gboolean(WebKitDownload*, const gchar*)>(
-            download, "decide-destination",
-            [this, state](WebKitDownload* download, const gchar* suggested) -> gboolean {
-              state->path = app_->download_destination(suggested ? suggested : "");
-              if (state->path.empty()) {
-                webkit_download_cancel(download);
-                return TRUE;
-              }
-              // The file is ours: the App just created it empty to hold the name.
-              webkit_download_set_allow_overwrite(download, TRUE);
-              webkit_download_set_destination(download, state->path.c_str());
-              return TRUE;
-            });
-        connect_for_life<void(WebKitDownload*, GError*)>(download, "failed",
-                                                         [this, state](WebKitDownload*, GError*) {
-                                                           state->failed = true;
-                                                           if (!state->path.empty())
-                                                             app_->download_failed(state->path);
-                                                         });
-        connect_for_life<void(WebKitDownload*)>(download, "finished",
-                                                [this, state](WebKitDownload*) {
-                                                  if (!state->failed && !state->path.empty()) {
-                                                    app_->download_finished(state->path);
-                                                  }
-                                                });
-      }));
 }
 
 }  // namespace gtk

@@ -87,7 +87,6 @@ class GtkBackend final : public Backend {
   App& app() { return *app_; }
 
  private:
-  void attach_downloads();
   void window_destroyed(GtkWidget* widget);
   WindowRecord* window_record(std::string_view label);
   void refresh_tray_menus();
@@ -104,6 +103,9 @@ class GtkBackend final : public Backend {
 // `accelerators`, the items' key bindings go into that group.
 GtkWidget* build_menu(GtkBackend& backend, const MenuNode& menu, bool bar, std::string window_label,
                       GtkAccelGroup* accelerators);
+
+// Hands every download of the context to the App for its destination and outcome.
+Connection attach_downloads(App& app, WebKitWebContext* context);
 
 // Takes file drags on the window's web view away from the engine and tells the App about them.
 void attach_drag_drop(App& app, const WindowRecord& window);

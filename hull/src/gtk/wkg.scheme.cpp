@@ -51,8 +51,13 @@ struct Finish {
 };
 
 void finish_on_main_thread(std::unique_ptr<Finish> finish) {
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  if (g_main_context_is_owner(g_main_context_default())) {
+    finish_request(finish->request.get(), std::move(finish->response));
+    return;
+  }
+  // Another thread answered: the main loop finishes the request (and drops it) on its next turn.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         auto& finish = *static_cast<Finish*>(data);
         guarded([&] { finish_request(finish.request.get(), std::move(finish.response)); });
