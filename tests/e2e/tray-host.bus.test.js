@@ -21,7 +21,9 @@ const menu = await Menu.new({ items: [{ id: 'open', text: 'Otvoriť' }] });
 const tray = await TrayIcon.new({ id: 'invoices', title: 'Tallvik', tooltip: 'Faktúry na dnes', menu,
   action: (event) => heard.push(event) });
 expect('id', tray.id, 'invoices');
+const started = performance.now();
 const item = await waitFor('the item', (entry) => entry.Title === 'Tallvik');
+const seenAfter = Math.round(performance.now() - started);
 expect('tool tip', item.IconAccessibleDesc, 'Faktúry na dnes');
 expect('status', item.Status, 'Active');
 if (!item.IconName?.endsWith('.png')) failures.push('no icon picture: ' + JSON.stringify(item));
@@ -43,4 +45,4 @@ await TrayIcon.removeById('invoices');
 expect('gone', await TrayIcon.getById('invoices'), null);
 
 if (failures.length) throw new Error(failures.join('\n'));
-return item;
+return { seenAfter };

@@ -172,7 +172,9 @@ TEST(IpcRequest, BodiesThatAreNotJsonStillReachTheCommand) {
     const auto* rejected = std::get_if<hull::RejectedJson>(&request.value().args);
     ASSERT_TRUE(rejected) << c.label;
     EXPECT_TRUE(rejected->reason.starts_with("the arguments are not valid JSON: ")) << c.label;
-    if (!c.reason.empty()) EXPECT_EQ(rejected->reason, c.reason) << c.label;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(rejected->reason, c.reason) << c.label;
+    }
     // Nothing of the page's text comes back in the reason.
     EXPECT_EQ(rejected->reason.find("last read"), std::string::npos) << c.label;
   }
