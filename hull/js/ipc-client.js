@@ -40,57 +40,60 @@
   }
 
   const isBytes = (value) => value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+  const lowerCase = Function.prototype.call.bind(String.prototype.toLowerCase);
+  const bytesType = "application/octet-stream";
 
-  async function readAnswer(response, cmd) {
-    const verdict = response.headers.get("Hull-Response");
+  // Ids that tell the shell where an answer belongs. The answer comes back on the request
+  // itself, so a call needs nothing registered anywhere: its pending state is the promise below.
+  let lastId = 0;
+  const nextId = () => (lastId = (lastId + 1) >>> 0 || 1);
+
+  function settle(response, cmd) {
+    const answer = response.headers;
+    const verdict = answer.get("Hull-Response");
     if (verdict !== "ok" && verdict !== "error") {
       throw new Error(`IPC call ${cmd} was not answered (status ${response.status})`);
     }
-    const type = response.headers.get("Content-Type") || "";
-    const value = type.startsWith("application/octet-stream")
-      ? await response.arrayBuffer()
-      : await response.text().then((text) => (text === "" ? null : parseJson(text)));
-    return { ok: verdict === "ok", value };
+    const value = (answer.get("Content-Type") || "").startsWith(bytesType)
+      ? response.arrayBuffer()
+      : response.text().then((text) => (text === "" ? null : parseJson(text)));
+    return verdict === "ok" ? value : value.then((error) => Promise.reject(error));
   }
 
   function invoke(cmd, args = {}, options) {
-    return new Promise((resolve, reject) => {
-      // One pair of ids per call: the shell learns where an answer belongs, and both entries go
-      // away as soon as the call settles, whichever way the answer arrives.
-      let callback, error;
-      const settle = (fn) => (value) => {
-        unregisterCallback(callback);
-        unregisterCallback(error);
-        fn(value);
-      };
-      const onOk = settle(resolve);
-      const onError = settle(reject);
-      callback = transformCallback(onOk, true);
-      error = transformCallback(onError, true);
-
+    let request;
+    try {
       const bytes = isBytes(args);
+      // Throws for what JSON cannot carry (a BigInt, a cycle) before the call is sent.
+      const body = bytes ? args : stringify(args);
       // The engine reads the request's options by property lookups that fall through to the
       // prototype when a member is missing; a getter a page put on Object.prototype would then
       // see these objects, key included. So they have no prototype, and the key travels inside
       // a Headers object, which keeps its entries to itself.
+      // Names are kept in lower case, as headers compare: a page header that differs from one of
+      // the bridge's own only in case is replaced by it, not merged into a second value.
       const fields = { __proto__: null };
-      for (const [name, value] of entries(options?.headers ?? {})) fields[name] = value;
-      fields["Content-Type"] = bytes ? "application/octet-stream" : "application/json";
-      fields["Hull-Callback"] = String(callback);
-      fields["Hull-Error"] = String(error);
-      fields["Hull-Invoke-Key"] = invokeKey;
-      fetch(ipcBase + encodeURIComponent(cmd), {
+      for (const [name, value] of entries(options?.headers ?? {})) fields[lowerCase(name)] = value;
+      const callback = nextId();
+      fields["content-type"] = bytes ? bytesType : "application/json";
+      fields["hull-callback"] = `${callback}`;
+      fields["hull-error"] = `${nextId()}`;
+      fields["hull-invoke-key"] = invokeKey;
+      request = fetch(ipcBase + encodeURIComponent(cmd), {
         __proto__: null,
         method: "POST",
-        body: bytes ? args : stringify(args),
+        body,
         headers: new Headers(fields),
-      })
-        .then((response) => readAnswer(response, cmd))
-        .then(
-          ({ ok, value }) => (ok ? onOk : onError)(value),
-          (failure) => onError(failure instanceof Error ? failure : new Error(String(failure))),
-        );
-    });
+      });
+    } catch (failure) {
+      return Promise.reject(failure);
+    }
+    return request.then(
+      (response) => settle(response, cmd),
+      (failure) => {
+        throw failure instanceof Error ? failure : new Error(String(failure));
+      },
+    );
   }
 
   const internals = {};
