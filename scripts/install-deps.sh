@@ -10,6 +10,7 @@ packages=(
   libbrotli-dev nlohmann-json3-dev libgtest-dev googletest
   libx11-dev libxtst-dev xvfb xauth openssl
   fonts-dejavu-core
+  libxdamage-dev libbenchmark-dev
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
