@@ -88,6 +88,11 @@ void answer_bare(WebKitURISchemeRequest* request, gpointer) {
   soup_message_headers_append(headers, "Hull-Response", "ok");
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "hull://localhost");
   soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Hull-Response");
+  // Lets the bench compare requests that carry headers of their own as well.
+  if (std::string_view(webkit_uri_scheme_request_get_http_method(request)) == "OPTIONS") {
+    soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
+    soup_message_headers_append(headers, "Access-Control-Max-Age", "600");
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

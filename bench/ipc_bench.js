@@ -67,8 +67,8 @@
     const perCall = (result, count) => ({ ...result, greetMs: result.greetMs / count, bareMs: result.bareMs / count });
     const sequentialCalls = 200;
     const result = {
-      sequential: perCall(await compare(sequential, 20, sequentialCalls), sequentialCalls),
-      concurrent: await compare(concurrent, 10, 1000),
+      sequential: perCall(await compare(sequential, 30, sequentialCalls), sequentialCalls),
+      concurrent: await compare(concurrent, 20, 1000),
     };
     await report({ ok: true, result });
   } catch (error) {
