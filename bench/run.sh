@@ -25,4 +25,9 @@ step() {
 if [[ -x $build/bench/assets_bench ]]; then
   step assets "$build/bench/assets_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 fi
+# ipc_bench writes its profile into the data folders it is given, fresh for each run.
+ipc_home=$(mktemp -d)
+trap 'rm -rf "$ipc_home"' EXIT
+step ipc env XDG_DATA_HOME="$ipc_home/data" XDG_CACHE_HOME="$ipc_home/cache" \
+  timeout 300 "$build/bench/ipc_bench"
 step startup "$here/startup.sh" "$build" "$pairs"

@@ -13,7 +13,6 @@
   // Taken before the page's own scripts run, so a page that replaces them cannot read the key.
   const fetch = window.fetch.bind(window);
   const Headers = window.Headers;
-  const { entries } = Object;
   const getRandomValues = crypto.getRandomValues.bind(crypto);
   const { defineProperty } = Object;
   const { parse: parseJson, stringify } = JSON;
@@ -40,13 +39,33 @@
   }
 
   const isBytes = (value) => value instanceof ArrayBuffer || ArrayBuffer.isView(value);
-  const lowerCase = Function.prototype.call.bind(String.prototype.toLowerCase);
+  const Uint8ArrayOf = Uint8Array;
+  const setBytes = Function.prototype.call.bind(Uint8Array.prototype.set);
+  const charCodeAt = Function.prototype.call.bind(String.prototype.charCodeAt);
+  const jsonType = "application/json";
   const bytesType = "application/octet-stream";
 
   // Ids that tell the shell where an answer belongs. The answer comes back on the request
   // itself, so a call needs nothing registered anywhere: its pending state is the promise below.
   let lastId = 0;
   const nextId = () => (lastId = (lastId + 1) >>> 0 || 1);
+
+  // The call's own fields go in front of the payload, one line each: key, callback id, error id,
+  // media type. Not in headers: the shell reads a body far more cheaply than the engine's header
+  // list, and a page may not send headers of its own naming without a preflight.
+  const head = (type) => `${invokeKey}\n${nextId()}\n${nextId()}\n${type}\n`;
+
+  // Bytes after the head. Only captured functions touch the buffer: it holds the key.
+  function bytesBody(args) {
+    const text = head(bytesType);
+    const payload = args instanceof ArrayBuffer
+      ? new Uint8ArrayOf(args)
+      : new Uint8ArrayOf(args.buffer, args.byteOffset, args.byteLength);
+    const body = new Uint8ArrayOf(text.length + payload.length);
+    for (let i = 0; i < text.length; ++i) body[i] = charCodeAt(text, i);
+    setBytes(body, payload, text.length);
+    return body;
+  }
 
   function settle(response, cmd) {
     const answer = response.headers;
@@ -63,28 +82,15 @@
   function invoke(cmd, args = {}, options) {
     let request;
     try {
-      const bytes = isBytes(args);
-      // Throws for what JSON cannot carry (a BigInt, a cycle) before the call is sent.
-      const body = bytes ? args : stringify(args);
+      // Throws for what JSON cannot carry (a BigInt, a cycle) before anything is sent.
+      const body = isBytes(args) ? bytesBody(args) : head(jsonType) + (stringify(args) ?? "");
       // The engine reads the request's options by property lookups that fall through to the
       // prototype when a member is missing; a getter a page put on Object.prototype would then
-      // see these objects, key included. So they have no prototype, and the key travels inside
-      // a Headers object, which keeps its entries to itself.
-      // Names are kept in lower case, as headers compare: a page header that differs from one of
-      // the bridge's own only in case is replaced by it, not merged into a second value.
-      const fields = { __proto__: null };
-      for (const [name, value] of entries(options?.headers ?? {})) fields[lowerCase(name)] = value;
-      const callback = nextId();
-      fields["content-type"] = bytes ? bytesType : "application/json";
-      fields["hull-callback"] = `${callback}`;
-      fields["hull-error"] = `${nextId()}`;
-      fields["hull-invoke-key"] = invokeKey;
-      request = fetch(ipcBase + encodeURIComponent(cmd), {
-        __proto__: null,
-        method: "POST",
-        body,
-        headers: new Headers(fields),
-      });
+      // see this object, body and key included. So it has no prototype.
+      const init = { __proto__: null, method: "POST", body };
+      // Headers a page adds are its own: the shell reads none of them.
+      if (options?.headers) init.headers = new Headers(options.headers);
+      request = fetch(ipcBase + encodeURIComponent(cmd), init);
     } catch (failure) {
       return Promise.reject(failure);
     }

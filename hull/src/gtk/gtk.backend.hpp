@@ -64,6 +64,9 @@ class GtkBackend final : public Backend {
   // The web view with that label (each window holds one, carrying the window's label).
   WebKitWebView* web_view(std::string_view label) const;
   App& app() { return *app_; }
+  // The engine state shared by every web view; programs that measure the shell register schemes
+  // of their own on it.
+  WebKitWebContext* web_context() const { return web_context_.get(); }
 
  private:
   void window_destroyed(GtkWidget* widget);
