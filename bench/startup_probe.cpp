@@ -112,24 +112,37 @@ std::vector<pid_t> process_tree(pid_t root) {
   return tree;
 }
 
-long pss_kib(pid_t pid) {
+// Proportional and private (unique) set size of one process, in KiB. PSS shares each library page
+// among every process that maps it, so on a busy machine it moves with what else runs; USS
+// counts only pages no other process holds.
+struct Memory {
+  long pss = 0;
+  long uss = 0;
+};
+
+Memory memory_kib(pid_t pid) {
   std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  Memory memory;
   std::string name;
   long value = 0;
   while (rollup >> name) {
-    if (name == "Pss:") {
+    if (name == "Pss:" || name == "Private_Clean:" || name == "Private_Dirty:") {
       rollup >> value;
-      return value;
+      (name == "Pss:" ? memory.pss : memory.uss) += value;
     }
     rollup.ignore(1 << 16, '\n');
   }
-  return 0;
+  return memory;
 }
 
-long tree_pss_kib(pid_t root, std::size_t* processes) {
-  long total = 0;
+Memory tree_memory_kib(pid_t root, std::size_t* processes) {
+  Memory total;
   const auto tree = process_tree(root);
-  for (const pid_t pid : tree) total += pss_kib(pid);
+  for (const pid_t pid : tree) {
+    const Memory one = memory_kib(pid);
+    total.pss += one.pss;
+    total.uss += one.uss;
+  }
   if (processes) *processes = tree.size();
   return total;
 }
@@ -212,15 +225,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::size_t processes = 0;
-  const long pss_painted = tree_pss_kib(child, &processes);
+  const Memory painted = tree_memory_kib(child, &processes);
   // The one fixed wait: memory a second on, once the first burst of work has settled.
   const auto later = Clock::now() + std::chrono::seconds(1);
   while (Clock::now() < later) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(later - Clock::now());
     poll(nullptr, 0, static_cast<int>(left.count()) + 1);
   }
-  const long pss_later = tree_pss_kib(child, nullptr);
-  std::printf("%.1f %.1f %ld %ld %zu\n", mapped_ms, painted_ms, pss_painted, pss_later, processes);
+  const Memory later_memory = tree_memory_kib(child, nullptr);
+  std::printf("%.1f %.1f %ld %ld %ld %ld %zu\n", mapped_ms, painted_ms, painted.pss,
+              later_memory.pss, painted.uss, later_memory.uss, processes);
   std::fflush(stdout);
   end_tree(child);
   XDamageDestroy(display, damage);
