@@ -27,8 +27,7 @@ const cases = [
   ['name in other case', 'Greet', { name: 'Ana' }, { error: 'Command Greet not found' }],
   ['unknown name', 'hello', { name: 'Ana' }, { error: 'Command hello not found' }],
   ['name needing encoding', 'greet me/now?', {}, { error: 'Command greet me/now? not found' }],
-  // Page headers named like the bridge's own in another case give way to them instead of merging
-  // into a second value that the shell would refuse.
+  // Headers a page adds, even ones named like the call's own fields in any case, change nothing.
   ['page headers in other case', 'greet', { name: 'Ana' }, { ok: greeting('Ana') },
    { headers: { 'content-type': 'text/plain', 'HULL-CALLBACK': 'x', 'hull-invoke-key': 'forged' } }],
 ];
@@ -61,5 +60,14 @@ for (const [label, args] of [['BigInt', { name: 1n }], ['cycle', cycle]]) {
 if (await invoke('greet', { name: 'Ana' }) !== greeting('Ana')) failures.push('greet failed after the refused calls');
 if (added().length) failures.push('calls left on window: ' + added().join(', '));
 
+// A bound on the round trip ten times what one call costs (about a millisecond; `make bench`
+// measures it against the bare engine), so that only a pathological slowdown fails here.
+const kCalls = 100;
+const kBoundMs = 10;
+const start = performance.now();
+for (let i = 0; i < kCalls; ++i) await invoke('greet', { name: 'Ana' });
+const meanMs = (performance.now() - start) / kCalls;
+if (meanMs > kBoundMs) failures.push(`one greet takes ${meanMs.toFixed(2)} ms on average`);
+
 if (failures.length) throw new Error(failures.join('\n'));
-return { cases: cases.length + 1 };
+return { cases: cases.length + 1, meanMs: Number(meanMs.toFixed(2)) };
