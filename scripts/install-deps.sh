@@ -12,6 +12,7 @@ packages=(
   libbrotli-dev nlohmann-json3-dev libgtest-dev googletest
   libx11-dev libxtst-dev xvfb xauth dbus-daemon openssl
   fonts-dejavu-core
+  clang libclang-rt-14-dev llvm
 )
 [[ "${1:-}" == "--bench" ]] && packages+=(libbenchmark-dev libxdamage-dev)
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
