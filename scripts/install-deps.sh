@@ -13,6 +13,8 @@ packages=(
   libx11-dev libxtst-dev xvfb xauth dbus-daemon openssl
   fonts-dejavu-core
   clang libclang-rt-14-dev llvm
+  # run time of the tray (loaded when a page makes a tray icon) and the bus its tests run on
+  libayatana-appindicator3-1 dbus
 )
 [[ "${1:-}" == "--bench" ]] && packages+=(libbenchmark-dev libxdamage-dev)
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

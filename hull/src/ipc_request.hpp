@@ -39,7 +39,8 @@ bool has_valid_invoke_key(std::string_view given, std::string_view expected_key)
 
 // `path` is the request URL without scheme and host ("/plugin%3Aopener%7Copen_url", a query is
 // ignored); `body` the whole request body. The invoke key is checked first, so a forged call
-// learns nothing about the rest. An empty JSON payload stands for JSON null.
+// learns nothing about the rest. An empty JSON payload stands for JSON null; a JSON payload the
+// parser refuses is a RejectedJson.
 Result<IpcRequest> parse_ipc_request(std::string_view path, std::span<const std::uint8_t> body,
                                      std::string_view expected_key);
 

@@ -127,7 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         args = hull::InvokeBody(nlohmann::json());
       } else {
         auto json = nlohmann::json::parse(payload.begin(), payload.end(), nullptr, false);
-        if (!json.is_discarded()) args = hull::InvokeBody(std::move(json));
+        // JSON the parser refuses still reaches the command, as the reason it was refused.
+        args = json.is_discarded() ? hull::InvokeBody(hull::RejectedJson{})
+                                   : hull::InvokeBody(std::move(json));
       }
     }
   }
@@ -139,9 +141,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const hull::IpcRequest& call = parsed.value();
   FUZZ_CHECK(call.command == command, shown);
   FUZZ_CHECK(call.callback == *callback && call.error == *error, shown);
-  FUZZ_CHECK(call.args == *args, shown);
-  check_reply_round_trip(call.args, true, shown);
-  check_reply_round_trip(call.args, false, shown);
+  if (const auto* rejected = std::get_if<hull::RejectedJson>(&call.args)) {
+    FUZZ_CHECK(std::holds_alternative<hull::RejectedJson>(*args), shown);
+    FUZZ_CHECK(rejected->reason.starts_with("the arguments are not valid JSON: "),
+               shown + ": " + rejected->reason);
+  } else {
+    FUZZ_CHECK(call.args == *args, shown);
+    check_reply_round_trip(call.args, true, shown);
+    check_reply_round_trip(call.args, false, shown);
+  }
 
   // Text that is not UTF-8 (a command name, say) still makes a reply that parses.
   const hull::IpcReply reply = hull::make_ipc_reply({false, nlohmann::json(std::string(path))});
