@@ -87,28 +87,32 @@ void App::serve_asset_request(SchemeRequest request, SchemeResponder responder) 
 }
 
 void App::serve_ipc_request(SchemeRequest request, SchemeResponder responder) {
-  const std::string origin = origin_of(request.page_uri);
+  std::string origin = origin_of(request.page_uri);
   if (request.method == "OPTIONS") {
     responder.respond(ipc_response(make_ipc_preflight(), origin));
     return;
   }
-  const HeaderLookup header = [&request](std::string_view name) { return request.header(name); };
-  auto parsed = parse_ipc_request(request.path, header, request.body, invoke_key_);
+  auto parsed = parse_ipc_request(request.path, request.body, invoke_key_);
   if (!parsed) {
     // Wrong key, or not a call at all: nothing runs and nothing answers it.
     responder.respond(ipc_response(make_ipc_refusal(), origin));
     return;
   }
   IpcRequest call = std::move(parsed).value();
-  // The resolver's copies share the responder: the last one to go answers "not answered" if no
+  Caller caller{request.webview_label, std::move(request.webview_label),
+                origin == backend_->app_origin()
+                    ? Origin{Origin::Kind::Local, {}}
+                    : Origin{Origin::Kind::Remote, std::move(request.page_uri)}};
+  // One shared record for the resolver's copies: the last one to go answers "not answered" if no
   // reply was ever sent.
-  auto shared = std::make_shared<SchemeResponder>(std::move(responder));
-  InvokeResolver resolver([shared, origin](InvokeReply reply) {
-    shared->respond(ipc_response(make_ipc_reply(reply), origin));
+  struct Pending {
+    SchemeResponder responder;
+    std::string origin;
+  };
+  auto pending = std::make_shared<Pending>(Pending{std::move(responder), std::move(origin)});
+  InvokeResolver resolver([pending = std::move(pending)](InvokeReply reply) {
+    pending->responder.respond(ipc_response(make_ipc_reply(reply), pending->origin));
   });
-  Caller caller{request.webview_label, request.webview_label,
-                origin == backend_->app_origin() ? Origin{Origin::Kind::Local, {}}
-                                                 : Origin{Origin::Kind::Remote, request.page_uri}};
   dispatch(Invoke{std::move(call.command), std::move(call.args), std::move(resolver), {}}, caller);
 }
 
@@ -127,7 +131,8 @@ void App::dispatch(Invoke invoke, const Caller& caller) {
 
   const std::string command = invoke.command;
   InvokeResolver resolver = invoke.resolver;
-  const std::string not_found = "Command " + command + " not found";
+  // Built only when it is needed: most calls find their command.
+  const auto not_found = [&command] { return "Command " + command + " not found"; };
   if (auto name = split_plugin_command(command)) {
     for (auto& plugin : state_.plugins) {
       if (plugin->name() != name->plugin) continue;
@@ -135,13 +140,13 @@ void App::dispatch(Invoke invoke, const Caller& caller) {
       invoke.acl = grants;
       PluginCall plugin_call{name->command,       invoke, *this, scopes, caller.window_label,
                              caller.webview_label};
-      if (!plugin->invoke(plugin_call)) resolver.reject(not_found);
+      if (!plugin->invoke(plugin_call)) resolver.reject(not_found());
       return;
     }
-    resolver.reject(not_found);
+    resolver.reject(not_found());
     return;
   }
-  if (!state_.handler(std::move(invoke))) resolver.reject(not_found);
+  if (!state_.handler(std::move(invoke))) resolver.reject(not_found());
 }
 
 // ---- pages and windows

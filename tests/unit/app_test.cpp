@@ -80,6 +80,13 @@ class TestObserver final : public hull::Observer {
   hull::SchemeResponder kept;
 };
 
+// A call's body as the bridge writes it: key, callback id, error id and media type, one line
+// each, then the JSON payload.
+std::vector<std::uint8_t> framed(std::string_view key, std::string_view payload) {
+  const std::string text = std::string(key) + "\n1\n2\napplication/json\n" + std::string(payload);
+  return {text.begin(), text.end()};
+}
+
 struct Fixture {
   explicit Fixture(std::vector<hull::WindowConfig> windows = {hull::WindowConfig{}},
                    hull::InvokeHandler handler = nullptr) {
@@ -101,11 +108,7 @@ struct Fixture {
     hull::SchemeRequest request;
     request.method = "POST";
     request.path = "/" + escape(command);
-    request.headers = {{"Content-Type", "application/json"},
-                       {"Hull-Callback", "1"},
-                       {"Hull-Error", "2"},
-                       {"Hull-Invoke-Key", app->invoke_key()}};
-    request.body.assign(body.begin(), body.end());
+    request.body = framed(app->invoke_key(), body);
     request.page_uri = std::move(page);
     request.webview_label = std::move(label);
     std::optional<hull::SchemeResponse> answer;
@@ -215,10 +218,7 @@ TEST(AppDispatch, AnAnswerKeptForLaterArrivesOnceFromAnyThread) {
     hull::SchemeRequest request;
     request.method = "POST";
     request.path = "/later";
-    request.headers = {{"Content-Type", "application/json"},
-                       {"Hull-Callback", "1"},
-                       {"Hull-Error", "2"},
-                       {"Hull-Invoke-Key", fixture.app->invoke_key()}};
+    request.body = framed(fixture.app->invoke_key(), "{}");
     request.page_uri = "hull://localhost/";
     request.webview_label = "main";
     fixture.app->serve_ipc_request(std::move(request),
@@ -249,10 +249,7 @@ TEST(AppDispatch, ForgedAndPreflightRequestsRunNothing) {
   hull::SchemeRequest forged;
   forged.method = "POST";
   forged.path = "/greet";
-  forged.headers = {{"Content-Type", "application/json"},
-                    {"Hull-Callback", "1"},
-                    {"Hull-Error", "2"},
-                    {"Hull-Invoke-Key", "0123"}};
+  forged.body = framed("0123", "{}");
   hull::SchemeRequest preflight;
   preflight.method = "OPTIONS";
   preflight.path = "/greet";
