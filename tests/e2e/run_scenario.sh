@@ -33,7 +33,7 @@ EOF
   for type in $handled; do echo "$type=hull-test-recorder.desktop"; done
 } >"$XDG_CONFIG_HOME/mimeapps.list"
 cat "$(dirname "$0")/support.js" "$scenario" >"$scratch/scenario.js"
-output=$(timeout 90 "$driver" "$scratch/scenario.js" --downloads "$scratch/downloads" \
+output=$(timeout "${SCENARIO_TIMEOUT:-90}" "$driver" "$scratch/scenario.js" --downloads "$scratch/downloads" \
   --screenshot "$artifacts/$name.png" 2>"$scratch/stderr")
 status=$?
 echo "$output"
