@@ -347,9 +347,9 @@ TEST(AppDownloads, ClaimsFreeNamesInTheObserversFolderAndFreesFailedOnes) {
   EXPECT_EQ(first, fixture.observer.folder.value() + "/faktura.json");
   EXPECT_EQ(second, fixture.observer.folder.value() + "/faktura (1).json");
   EXPECT_TRUE(std::filesystem::exists(first));
-  fixture.app->download_failed(second);
+  fixture.app->download_failed({"main", "blob:b"}, second);
   EXPECT_FALSE(std::filesystem::exists(second));
-  fixture.app->download_finished(first);
+  fixture.app->download_finished({"main", "blob:a"}, first);
   EXPECT_EQ(fixture.observer.finished, std::vector<std::string>{first});
 
   // The desktop's folder, which cannot be made here: a file stands where a folder must go.
