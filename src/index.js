@@ -102,17 +102,43 @@ function addItem() {
   updateTotals();
 }
 
+const kNotStored = '❌ Súbor sa nepodarilo uložiť!';
+
+// The shell tells the page how each download ended: the event "hull://download" with the
+// download's address and "finished" or "failed". A message of success waits for it, so a file
+// that was never stored is never reported as saved. Without the shell's events (the page opened
+// outside the program) a download counts as stored once it is handed over.
+const downloadOutcomes = new Map();  // object URL -> resolve(stored)
+let downloadEvents = Promise.resolve(false);
+
+function listenForDownloads() {
+  const events = window.__HULL__ && window.__HULL__.event;
+  if (!events) return Promise.resolve(false);
+  const heard = ({payload}) => {
+    const resolve = payload && downloadOutcomes.get(payload.url);
+    if (!resolve) return;
+    downloadOutcomes.delete(payload.url);
+    resolve(payload.outcome === 'finished');
+  };
+  return events.listen('hull://download', heard).then(() => true, () => false);
+}
+
+// Hands `blob` to the web view as a download named `name`; resolves to whether it was stored.
 // The web view takes the blob when the link is clicked, so the URL can go right after.
-function downloadBlob(blob, name) {
+async function downloadBlob(blob, name) {
+  const told = await downloadEvents;
   const url = URL.createObjectURL(blob);
+  const stored = told ? new Promise((resolve) => downloadOutcomes.set(url, resolve))
+                      : Promise.resolve(true);
   const link = document.createElement('a');
   link.href = url;
   link.download = name;
   link.click();
   URL.revokeObjectURL(url);
+  return stored;
 }
 
-function saveJson() {
+async function saveJson() {
   const doc = {
     company: document.getElementById('company-name').value,
     invoiceNumber: document.getElementById('invoice-number').value,
@@ -123,9 +149,9 @@ function saveJson() {
     })),
   };
   const text = JSON.stringify(doc, null, 2);
-  downloadBlob(new Blob([text], {type: 'application/json'}),
-               'faktura-' + doc.invoiceNumber + '.json');
-  alert('JSON stiahnutý!');
+  const stored = await downloadBlob(new Blob([text], {type: 'application/json'}),
+                                    'faktura-' + doc.invoiceNumber + '.json');
+  alert(stored ? 'JSON stiahnutý!' : kNotStored);
 }
 
 // A document larger than this is refused before it is read: no real invoice comes near it, and
@@ -307,14 +333,16 @@ function exportImage() {
       .then(
           (blob) => {
             const number = document.getElementById('invoice-number').value;
-            downloadBlob(blob, 'faktura-' + number + '.png');
-            alert('Faktúra stiahnutá ako PNG!');
+            downloadBlob(blob, 'faktura-' + number + '.png').then((stored) => {
+              alert(stored ? 'Faktúra stiahnutá ako PNG!' : kNotStored);
+            });
           },
           // Drawing or encoding failed: the image cannot be made at this size.
           () => alert(kTooLargeForImage));
 }
 
 document.addEventListener('DOMContentLoaded', () => {
+  downloadEvents = listenForDownloads();
   document.getElementById('add-item').onclick = addItem;
   document.getElementById('save-json').onclick = saveJson;
   document.getElementById('load-json').onclick = loadJson;
