@@ -1,6 +1,9 @@
 // greet from the page through the global API: the greeting, the argument errors in the words the
 // page's developer reads, and names the host does not know.
 const invoke = window.__HULL__.core.invoke;
+// Callbacks the page holds for good (its listener for download outcomes) are not the calls'.
+const callbackNames = () => Object.getOwnPropertyNames(window).filter((name) => /^_\d+$/.test(name));
+const heldBefore = new Set(callbackNames());
 const settle = (promise) =>
   promise.then((value) => ({ ok: value }), (error) => ({ error: error instanceof Error ? 'Error: ' + error.message : error }));
 const greeting = (name) => 'Hello, ' + name + "! You've been greeted from C++!";
@@ -40,7 +43,7 @@ const longOutcome = await settle(invoke('greet', { name: long }));
 if (longOutcome.ok !== greeting(long)) failures.push('a 1 MiB name did not come back whole');
 
 // Each call cleans up the pair of callbacks it registered.
-const leftovers = Object.getOwnPropertyNames(window).filter((name) => /^_\d+$/.test(name));
+const leftovers = callbackNames().filter((name) => !heldBefore.has(name));
 if (leftovers.length) failures.push('callbacks left behind: ' + leftovers.join(', '));
 
 if (failures.length) throw new Error(failures.join('\n'));
