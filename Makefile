@@ -1,21 +1,32 @@
 # Two entry points: `make run` builds and starts tallvik, `make test` builds and runs every test.
+# `make bench` builds and runs the benchmarks, against a bare WebKitGTK window where it can.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps clean
+.PHONY: run test bench build configure deps clean
 
 deps:
 	@./scripts/install-deps.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# The program alone: a first start does not wait for the test programs.
+run: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target tallvik
 	./$(BUILD)/tallvik
+
+build: configure
+	@cmake --build $(BUILD) -j$(JOBS)
 
 test: build
 	@./scripts/run-tests.sh $(BUILD)
+
+bench:
+	@./scripts/install-deps.sh --bench
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLVIK_BENCH=ON >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS)
+	@./scripts/private-session.sh ./bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "case_name.hpp"
+
 namespace {
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
@@ -47,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Everything else is served as a page.
         Case{"/image.png", kText, "text/html"}, Case{"/README", kText, "text/html"},
         Case{"/dir.css/file", kText, "text/html"}, Case{"/archive.tar.gz", kText, "text/html"},
-        Case{"/empty.txt", "", "text/plain"}));
+        Case{"/empty.txt", "", "text/plain"}),
+    test_support::NameByText<&Case::path>());
 
 INSTANTIATE_TEST_SUITE_P(
     MediaTypeSniffing, MediaTypeTest,
@@ -73,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"/page.js", "<!doctype html>", "text/javascript"},
         Case{"/riff.txt", "RIFF but not a picture", "text/plain"},
         Case{"/short.css", "\x89PN", "text/css"}, Case{"/gif.txt", "GIF8", "text/plain"},
-        Case{"/ID3.txt", "ID3 tags explained", "text/plain"}));
+        Case{"/ID3.txt", "ID3 tags explained", "text/plain"}),
+    test_support::NameByText<&Case::path>());
 
 TEST(MediaTypeSniffTest, RecognisesNothingInText) {
   for (const char* text : {"", "hello", "<svg xmlns='http://www.w3.org/2000/svg'/>", "{\"a\":1}"}) {

@@ -4,6 +4,10 @@
 //   xwindow close ID            -> asks the window to close, as a window manager would
 //   xwindow wm-name ID          -> prints "<type> <text>" of the window's WM_NAME, the title
 //                                  that tools reading only the ICCCM property see
+//   xwindow painted ID TIMEOUT_S -> waits until the window shows its drawn content
+//   xwindow watch TIMEOUT_S     -> prints "ready" once it listens, then counts the top-level
+//                                  windows created until the sentinel's and prints "created N"
+//   xwindow sentinel            -> creates the sentinel's window and exits
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -75,6 +79,67 @@ Window find_window(Display* display, Window root, unsigned long pid) {
   return found;
 }
 
+// The sentinel's window is told apart by a geometry no toolkit window has.
+constexpr int kSentinelX = 3, kSentinelY = 5, kSentinelWidth = 7, kSentinelHeight = 11;
+
+// Every client that connects to draw something creates at least one child of the root window
+// (the toolkit makes a hidden leader window even before its first real one), so counting the
+// root's new children catches a program that merely used the display. The server reports them
+// in the order they were made: once the sentinel's shows, every earlier one has been counted.
+int watch(Display* display, int timeout_s) {
+  const Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  XSync(display, False);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  long created = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!XPending(display)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type != CreateNotify || event.xcreatewindow.parent != root) continue;
+    const XCreateWindowEvent& made = event.xcreatewindow;
+    if (made.x == kSentinelX && made.y == kSentinelY && made.width == kSentinelWidth &&
+        made.height == kSentinelHeight) {
+      std::printf("created %ld\n", created);
+      return 0;
+    }
+    ++created;
+  }
+  std::fprintf(stderr, "xwindow: the sentinel window never appeared\n");
+  return 1;
+}
+
+// Whether the window shows more than one colour: the toolkit has drawn its content.
+bool painted(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
+    return false;
+  }
+  XImage* image =
+      XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  const unsigned long first = XGetPixel(image, 0, 0);
+  bool varied = false;
+  for (int y = 0; y < attributes.height && !varied; y += 3) {
+    for (int x = 0; x < attributes.width && !varied; x += 3)
+      varied = XGetPixel(image, x, y) != first;
+  }
+  XDestroyImage(image);
+  return varied;
+}
+
+int sentinel(Display* display) {
+  XCreateSimpleWindow(display, DefaultRootWindow(display), kSentinelX, kSentinelY, kSentinelWidth,
+                      kSentinelHeight, 0, 0, 0);
+  XSync(display, False);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +202,21 @@ int main(int argc, char** argv) {
     XFree(data);
     return 0;
   }
+  if (command == "painted" && argc == 4) {
+    const Window window = std::strtoul(argv[2], nullptr, 10);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[3]));
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (painted(display, window)) return 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::fprintf(stderr, "xwindow: window %lu was never drawn\n", window);
+    return 1;
+  }
+  if (command == "watch" && argc == 3) return watch(display, std::atoi(argv[2]));
+  if (command == "sentinel" && argc == 2) return sentinel(display);
   std::fprintf(stderr,
-               "usage: xwindow find PID TIMEOUT_S | xwindow close ID | xwindow wm-name ID\n");
+               "usage: xwindow find PID TIMEOUT_S | close ID | wm-name ID | painted ID TIMEOUT_S | "
+                 "watch TIMEOUT_S | sentinel\n");
   return 2;
 }
