@@ -228,7 +228,12 @@ const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 // screen of the view, so scrolling never reaches a gap.
 function showRowsNearView() {
   let row = document.querySelector('#items > .item[hidden]');
-  if (!row) return;
+  if (!row) {
+    // Nothing left to show: scrolling costs nothing again.
+    window.removeEventListener('scroll', showRowsNearView);
+    window.removeEventListener('resize', showRowsNearView);
+    return;
+  }
   const below = document.getElementById('add-item');
   const start = performance.now();
   while (row && below.getBoundingClientRect().top < 2 * window.innerHeight &&
@@ -278,6 +283,9 @@ async function applyInvoiceDocument(invoice) {
   // One insertion for the whole document.
   document.getElementById('items').replaceChildren(rows);
   updateTotals();
+  // Set-aside rows follow the view as it scrolls or grows towards the end of the shown rows.
+  window.addEventListener('scroll', showRowsNearView, {passive: true});
+  window.addEventListener('resize', showRowsNearView);
   showRowsNearView();
 }
 
@@ -322,7 +330,34 @@ function encodePng(canvas) {
   });
 }
 
+// Whether the engine can hold an image of the whole form. Only asked with rows set aside: laying
+// them all out for an image it cannot hold would keep the page busy for nothing. The rows are
+// alike, so the set-aside ones will take what the shown ones take.
+function imageFits() {
+  const setAside = document.querySelectorAll('#items > .item[hidden]').length;
+  const shown = document.querySelectorAll('#items > .item:not([hidden])');
+  if (setAside === 0 || shown.length < 2) return true;
+  const pitch = shown[1].getBoundingClientRect().top - shown[0].getBoundingClientRect().top;
+  const form = document.getElementById('invoice-form').getBoundingClientRect();
+  const canvas = document.createElement('canvas');
+  canvas.width = 2 * Math.ceil(form.width);
+  canvas.height = 2 * Math.ceil(form.height + setAside * pitch);
+  // A canvas larger than the engine takes draws nothing.
+  const context = canvas.getContext('2d');
+  let fits = false;
+  if (context) {
+    context.fillRect(0, 0, 1, 1);
+    fits = context.getImageData(0, 0, 1, 1).data[3] !== 0;
+  }
+  canvas.width = 0;  // its memory goes now, not when the collector comes
+  return fits;
+}
+
 function exportImage() {
+  if (!imageFits()) {
+    alert(kTooLargeForImage);
+    return;
+  }
   // The drawing is made from the laid-out form, so every row must be laid out first.
   showAllRows();
   const form = document.getElementById('invoice-form');
@@ -349,7 +384,4 @@ document.addEventListener('DOMContentLoaded', () => {
   document.getElementById('generate-pdf').onclick = exportImage;
   document.addEventListener('input', updateTotals);
   updateTotals();
-  // Set-aside rows follow the view as it scrolls or grows towards the end of the shown rows.
-  window.addEventListener('scroll', showRowsNearView, {passive: true});
-  window.addEventListener('resize', showRowsNearView);
 });

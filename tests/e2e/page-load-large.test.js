@@ -85,6 +85,17 @@ const saved = JSON.parse(new TextDecoder().decode(await driver.readFile((await d
 expect('save sees every row', saved.items.length, kRows);
 expect('save keeps the order', saved.items[kRows - 1], items[kRows - 1]);
 
+// An image of this many rows is more than the engine can hold: the export says so at once,
+// without laying out every row first, and downloads nothing (the next save is the next download).
+let seen = driver.dialogs().length;
+byId('generate-pdf').click();
+await waitFor('the export message', () => driver.dialogs().length > seen);
+expect('too large to export', driver.dialogs().slice(seen),
+       ['❌ Faktúra je príliš veľká na export obrázka!']);
+if (laidOut() >= kRows) fail('every row was laid out for an image that cannot be made');
+byId('save-json').click();
+expect('no image came', (await driver.download()).name, 'faktura-L-1 (1).json');
+
 // Scrolling to the end of the shown rows brings the next ones; scrolling on shows them all.
 for (let shown = laidOut(); shown < kRows; shown = laidOut()) {
   byId('add-item').scrollIntoView();
@@ -97,7 +108,7 @@ window.scrollTo(0, 0);
 const exportRows = Array.from({length: 250}, (_, i) => ({name: 'E' + i, qty: 1, price: 1}));
 expect('document to export', await load(JSON.stringify({items: exportRows})), kOk);
 if (laidOut() >= 250) fail('the rows to export were all laid out before the export');
-const seen = driver.dialogs().length;
+seen = driver.dialogs().length;
 byId('generate-pdf').click();
 const image = await createImageBitmap(new Blob([await driver.readFile((await driver.download()).path)]));
 const form = byId('invoice-form').getBoundingClientRect();
