@@ -1,8 +1,9 @@
 // Loading long invoices through the real Load button, in the real engine. For each size: time
 // from the click to the load's message (every row in the form, the totals right), the longest
 // stretch in which the page could not answer a timer (how responsive it stayed), the time to
-// show the next slice of rows when the end of the shown ones is scrolled into view, and the time
-// to lay out every row at once (what an export has to do first). Run by bench/page.sh.
+// show the next slice of rows when the end of the shown ones is scrolled into view, and, up to
+// 10,000 rows, the time to lay out every row at once (what an export has to do first; beyond that
+// the image is too large to make and the export says so without it). Run by bench/page.sh.
 const sizes = window.benchSizes || [10000, 100000];
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 const shownRows = () => byId('items').children.length -
@@ -50,15 +51,17 @@ for (const rows of sizes) {
   while (shownRows() === before) await sleep(1);
   const scrolled = performance.now();
 
-  const layoutStart = performance.now();
-  showAllRows();
-  void document.body.offsetHeight;
-  const laidOut = performance.now();
+  let layoutAllMs = null;
+  if (rows <= 10000) {
+    const layoutStart = performance.now();
+    showAllRows();
+    void document.body.offsetHeight;
+    layoutAllMs = Math.round(performance.now() - layoutStart);
+  }
 
   results.push({rows, bytes: text.length, loadedMs: Math.round(loaded - start),
                 paintedMs: Math.round(painted - start), longestBusyMs: Math.round(longest),
-                nextSliceMs: Math.round(scrolled - scrollStart),
-                layoutAllMs: Math.round(laidOut - layoutStart)});
+                nextSliceMs: Math.round(scrolled - scrollStart), layoutAllMs});
   byId('items').replaceChildren();
   await frame();
 }
