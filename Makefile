@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps clean
+.PHONY: run test build deps clean package
 
 deps:
 	@./scripts/install-deps.sh
@@ -16,6 +16,10 @@ run: build
 
 test: build
 	@./scripts/run-tests.sh $(BUILD)
+
+# The Debian and RPM packages and the AppImage, into $(BUILD)/packages.
+package: build
+	@./scripts/make-packages.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

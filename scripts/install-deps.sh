@@ -10,6 +10,11 @@ packages=(
   libbrotli-dev nlohmann-json3-dev libgtest-dev googletest
   libx11-dev libxtst-dev xvfb xauth openssl
   fonts-dejavu-core
+  # packages: Debian, RPM, the AppImage (its runtime links FUSE and the squashfs decompressors
+  # statically) and the test root it runs in
+  dpkg-dev fakeroot lintian rpm desktop-file-utils appstream file
+  squashfs-tools libsquashfuse-dev libfuse3-dev fuse3 liblz4-dev liblzo2-dev zlib1g-dev
+  liblzma-dev libzstd-dev debootstrap
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

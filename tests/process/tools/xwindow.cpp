@@ -1,6 +1,8 @@
 // A small X11 probe for the process-level checks:
 //   xwindow find PID TIMEOUT_S  -> prints "<id> <width> <height> <icon-w>x<icon-h> <title>"
-//                                  for the mapped top-level window of process PID
+//                                  for the mapped top-level window of process PID or of
+//                                  one of its descendants (an AppImage runs the program
+//                                  as a grandchild)
 //   xwindow close ID            -> asks the window to close, as a window manager would
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -54,6 +57,27 @@ std::string title_of(Display* display, Window window) {
   return title;
 }
 
+unsigned long parent_of(unsigned long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The command name in parentheses may hold spaces; the parent follows the state after it.
+  auto close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  char state = 0;
+  unsigned long parent = 0;
+  if (std::sscanf(line.c_str() + close + 1, " %c %lu", &state, &parent) != 2) return 0;
+  return parent;
+}
+
+bool descends_from(unsigned long candidate, unsigned long ancestor) {
+  for (int depth = 0; candidate > 1 && depth < 64; ++depth) {
+    if (candidate == ancestor) return true;
+    candidate = parent_of(candidate);
+  }
+  return false;
+}
+
 Window find_window(Display* display, Window root, unsigned long pid) {
   Window root_return, parent;
   Window* children = nullptr;
@@ -64,7 +88,7 @@ Window find_window(Display* display, Window root, unsigned long pid) {
     unsigned long window_pid = 0;
     XWindowAttributes attributes;
     if (property_cardinal(display, children[i], "_NET_WM_PID", &window_pid, nullptr) &&
-        window_pid == pid && XGetWindowAttributes(display, children[i], &attributes) &&
+        descends_from(window_pid, pid) && XGetWindowAttributes(display, children[i], &attributes) &&
         attributes.map_state == IsViewable) {
       found = children[i];
     }
