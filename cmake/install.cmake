@@ -66,6 +66,9 @@ set(CPACK_RPM_PACKAGE_GROUP "Applications/Productivity")
 set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_PACKAGE_AUTOREQ ON)
 set(CPACK_RPM_PACKAGE_AUTOPROV OFF)
+# CPack has stripped the program already; rpmbuild's own pass would strip it differently from the
+# Debian package's copy and add build-id links that no Debian tool makes.
+set(CPACK_RPM_SPEC_MORE_DEFINE "%global __os_install_post %{nil}\n%global _build_id_links none")
 # Directories the system owns: the package must not claim them.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/applications /usr/share/metainfo /usr/share/man /usr/share/man/man1

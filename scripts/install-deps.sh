@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   libbrotli-dev nlohmann-json3-dev libgtest-dev googletest
-  libx11-dev libxtst-dev xvfb xauth openssl
+  libx11-dev libxtst-dev libxcomposite-dev xvfb xauth openssl
   fonts-dejavu-core
   # packages: Debian, RPM, the AppImage (its runtime links FUSE and the squashfs decompressors
   # statically) and the test root it runs in

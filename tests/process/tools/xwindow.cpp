@@ -3,10 +3,13 @@
 //                                  for the mapped top-level window of process PID or of
 //                                  one of its descendants (an AppImage runs the program
 //                                  as a grandchild)
+//   xwindow painted ID TIMEOUT_S -> waits until the window shows a drawn page (many colours, not
+//                                  a blank or single-colour area) and prints the colour count
 //   xwindow close ID            -> asks the window to close, as a window manager would
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 namespace {
 
@@ -97,6 +101,24 @@ Window find_window(Display* display, Window root, unsigned long pid) {
   return found;
 }
 
+// Counts the colours of the window's own contents. The window is redirected off screen first, so
+// windows of other tests lying on top of it cannot lend it their pixels.
+std::size_t colour_count(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return 0;
+  Pixmap pixmap = XCompositeNameWindowPixmap(display, window);
+  XImage* image =
+      XGetImage(display, pixmap, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  std::unordered_set<unsigned long> colours;
+  if (image) {
+    for (int y = 0; y < image->height; y += 2)
+      for (int x = 0; x < image->width; x += 2) colours.insert(XGetPixel(image, x, y));
+    XDestroyImage(image);
+  }
+  XFreePixmap(display, pixmap);
+  return colours.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +149,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xwindow: no window of process %lu\n", pid);
     return 1;
   }
+  if (command == "painted" && argc == 4) {
+    const Window window = std::strtoul(argv[2], nullptr, 10);
+    int event_base = 0, error_base = 0;
+    if (!XCompositeQueryExtension(display, &event_base, &error_base)) {
+      std::fprintf(stderr, "xwindow: the display has no Composite extension\n");
+      return 2;
+    }
+    XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
+    XSync(display, False);
+    // The invoice page draws text, fields and borders in far more than a handful of colours;
+    // a blank or crashed web view shows one or two.
+    constexpr std::size_t kDrawnPage = 16;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[3]));
+    std::size_t colours = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      colours = colour_count(display, window);
+      if (colours >= kDrawnPage) {
+        std::printf("%zu\n", colours);
+        return 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::fprintf(stderr, "xwindow: window %lu shows only %zu colours\n", window, colours);
+    return 1;
+  }
   if (command == "close" && argc == 3) {
     const Window window = std::strtoul(argv[2], nullptr, 10);
     XEvent event{};
@@ -140,6 +188,8 @@ int main(int argc, char** argv) {
     XFlush(display);
     return 0;
   }
-  std::fprintf(stderr, "usage: xwindow find PID TIMEOUT_S | xwindow close ID\n");
+  std::fprintf(
+      stderr,
+      "usage: xwindow find PID TIMEOUT_S | xwindow painted ID TIMEOUT_S | xwindow close ID\n");
   return 2;
 }
