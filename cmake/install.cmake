@@ -39,6 +39,11 @@ install(FILES ${MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PACKAGING_DIR}/linux/copyright ${CHANGELOG_GZ}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# What the configuration's bundle settings ask `make package` to make.
+add_executable(bundle_plan ${PACKAGING_DIR}/bundle_plan.cpp)
+target_link_libraries(bundle_plan PRIVATE tallvik_host)
+set_target_properties(bundle_plan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PACKAGING_BUILD_DIR})
+
 # ---- CPack: the Debian and RPM packages ---------------------------------------------------------
 set(CPACK_GENERATOR DEB RPM)
 set(CPACK_PACKAGE_NAME tallvik)

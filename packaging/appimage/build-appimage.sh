@@ -133,7 +133,9 @@ ln -sf tallvik.png "$appdir/.DirIcon"
 echo "AppImage: packing $(du -sh "$appdir" | cut -f1) with mksquashfs"
 image="$work/AppDir.squashfs"
 rm -f "$image"
-mksquashfs "$appdir" "$image" -root-owned -noappend -comp zstd -Xcompression-level 19 \
+# zstd decompresses fast at start-up; level 12 packs in a sixth of level 19's time for an image
+# 8 % larger (measured: 104 MB in 19 s against 96 MB in 125 s on a loaded 8-core machine).
+mksquashfs "$appdir" "$image" -root-owned -noappend -comp zstd -Xcompression-level 12 \
   -processors 4 >>"$log" 2>&1
 tmp="$output.tmp"
 cp "$runtime" "$tmp"
