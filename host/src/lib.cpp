@@ -28,7 +28,7 @@ void run(const StartOptions& options) {
   hull::Builder builder;
   builder.plugin(hull::opener::make_plugin({.intercept_links = true}));
   builder.invoke_handler(handle_command);
-  if (options.driver) builder.driver(*options.driver);
+  builder.observer(options.observer);
 
   const hull::AssetTable assets = kAssetTable;
   const std::string version_text(options.version_text);

@@ -1,7 +1,6 @@
 #pragma once
 // Start-up of tallvik and its one command of its own.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +13,7 @@ namespace tallvik {
 // What may differ between the real program and the programs that test its start-up.
 struct StartOptions {
   std::string_view version_text = kVersionText;
-  std::optional<hull::DriverHooks> driver;
+  hull::Observer* observer = nullptr;  // test programs watch the shell through it
 };
 
 // Builds the application context and hands it to the shell; does not return in normal operation.

@@ -17,3 +17,12 @@ std::string first_free_name(const std::string& name,
                             const std::function<bool(const std::string&)>& taken);
 
 }  // namespace hull
+
+namespace hull {
+
+// Claims a free name for `suggested` in `folder` (created when missing) by creating the file
+// exclusively, so two downloads finishing together cannot pick the same name either. The path
+// of the new, empty file; empty when no name could be claimed.
+std::string reserve_download(const std::string& folder, std::string_view suggested);
+
+}  // namespace hull

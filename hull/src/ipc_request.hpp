@@ -18,6 +18,7 @@
 
 #include "hull/ipc.hpp"
 #include "hull/result.hpp"
+#include "scheme.hpp"
 
 namespace hull {
 
@@ -48,12 +49,8 @@ Result<IpcRequest> parse_ipc_request(std::string_view path, const HeaderLookup& 
                                      std::span<const std::uint8_t> body,
                                      std::string_view expected_key);
 
-struct IpcReply {
-  int status = 200;
-  std::string content_type;
-  std::vector<std::uint8_t> body;
-  std::vector<std::pair<std::string, std::string>> headers;
-};
+// An IPC answer is a plain scheme response.
+using IpcReply = SchemeResponse;
 
 // The answer to a call that was dispatched: JSON as application/json, bytes as
 // application/octet-stream, with Hull-Response telling the bridge to resolve or reject.

@@ -2,6 +2,6 @@
 #include "lib.hpp"
 
 int main() {
-  tallvik::run({.version_text = "0.1", .driver = {}});
+  tallvik::run({.version_text = "0.1", .observer = nullptr});
   return 0;
 }

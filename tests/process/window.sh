@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Under a display: one 800 x 600 window with the three-part title and the 32 x 32 icon; the
-# command line is ignored; closing the window ends the process with status 0.
+# command line is ignored; closing the window ends the process with status 0. Started in the C
+# locale, where the title cannot be written in the locale's character set: tools that read only
+# WM_NAME must still see it.
 source "$(dirname "$0")/common.bash"
 [[ -n "${DISPLAY:-}" ]] || fail "needs a display (make test starts Xvfb)"
-"$BUILD_DIR/tallvik" --ignored -x something 2>"$scratch/stderr" &
+LANG=C LC_ALL=C "$BUILD_DIR/tallvik" --ignored -x something 2>"$scratch/stderr" &
 pid=$!
 found=$("$BUILD_DIR/tests/xwindow" find "$pid" 30) || { kill $pid; fail "no window appeared"; }
 read -r id width height icon title <<<"$found"
@@ -11,6 +13,8 @@ read -r id width height icon title <<<"$found"
 [[ "$icon" == 32x32 ]] || fail "window icon is $icon"
 [[ $(grep -o " - " <<<"$title" | wc -l) -eq 2 ]] || fail "title '$title' does not have three parts"
 [[ "$title" == "Tallvik 0.1.0 - "* ]] || fail "title '$title' does not start with the name and version"
+wm_name=$("$BUILD_DIR/tests/xwindow" wm-name "$id") || fail "the window has no WM_NAME"
+[[ "$wm_name" == "UTF8_STRING $title" ]] || fail "WM_NAME is '$wm_name', the title '$title'"
 sleep 1  # let the page load before closing
 # Without a window manager, Xvfb now and then loses a close request sent while several windows
 # start at once; a user would click again, and so do we, a few times at most.

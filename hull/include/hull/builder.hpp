@@ -1,10 +1,7 @@
 #pragma once
 // Collects plug-ins, the command handler and settings, then builds the application and runs it.
 
-#include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "hull/context.hpp"
 #include "hull/ipc.hpp"
@@ -13,15 +10,10 @@
 
 namespace hull {
 
-// Test hooks for the end-to-end driver. A program built without them never exposes `driver`.
-struct DriverHooks {
-  std::string script;  // body of an async function run in the page once it has loaded
-  std::optional<std::string> downloads_dir;
-  std::optional<std::string> screenshot_path;
-  // Presses the primary button at (from_x, from_y), moves the pointer to (to_x, to_y) and
-  // releases it there, in screen coordinates, while the event loop keeps running.
-  std::function<void(int from_x, int from_y, int to_x, int to_y)> drag_pointer;
-};
+// Watches, and may take over, what the back end reports (page loads, page dialogs, file
+// choosers, downloads, requests to the application origin). Defined by the shell's core; only
+// test programs install one.
+class Observer;
 
 class Builder {
  public:
@@ -35,7 +27,8 @@ class Builder {
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   // Replaces the command handler; the previous one is destroyed first.
   Builder& invoke_handler(InvokeHandler handler);
-  Builder& driver(DriverHooks hooks);
+  // Not owned: it must outlive the run. Nothing (the default) watches nothing.
+  Builder& observer(Observer* observer);
 
   // Builds the application and enters the event loop. Once the loop runs, the process ends
   // inside it (status 0 after the last window closes); this returns only when building the

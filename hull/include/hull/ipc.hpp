@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -21,27 +23,40 @@ struct InvokeReply {
   InvokeBody body;  // JSON, or raw bytes sent as application/octet-stream
 };
 
-// Answers the page's pending call exactly once; later answers are ignored. A resolver that is
-// dropped without answering leaves the page's promise pending.
+// Answers the page's pending call exactly once, from any thread; later answers are ignored.
+// Copies share the call: when the last copy goes without an answer, the page's call fails as
+// not answered.
 class InvokeResolver {
  public:
   using Sink = std::function<void(InvokeReply)>;
   InvokeResolver() = default;
-  explicit InvokeResolver(Sink sink) : sink_(std::make_shared<Sink>(std::move(sink))) {}
+  explicit InvokeResolver(Sink sink) : shared_(std::make_shared<Shared>(std::move(sink))) {}
 
   void resolve(nlohmann::json value) { send({true, std::move(value)}); }
   void resolve_bytes(std::vector<std::uint8_t> bytes) { send({true, std::move(bytes)}); }
   void reject(nlohmann::json value) { send({false, std::move(value)}); }
-  bool answered() const { return !sink_ || !*sink_; }
+  bool answered() const {
+    if (!shared_) return true;
+    std::lock_guard lock(shared_->mutex);
+    return !shared_->sink;
+  }
 
  private:
+  struct Shared {
+    explicit Shared(Sink s) : sink(std::move(s)) {}
+    std::mutex mutex;
+    Sink sink;
+  };
   void send(InvokeReply reply) {
-    if (!sink_ || !*sink_) return;
-    auto sink = std::move(*sink_);
-    *sink_ = nullptr;
-    sink(std::move(reply));
+    if (!shared_) return;
+    Sink sink;
+    {
+      std::lock_guard lock(shared_->mutex);
+      sink = std::exchange(shared_->sink, nullptr);
+    }
+    if (sink) sink(std::move(reply));
   }
-  std::shared_ptr<Sink> sink_;
+  std::shared_ptr<Shared> shared_;
 };
 
 struct Invoke {

@@ -6,6 +6,8 @@
 //   xwindow painted ID TIMEOUT_S -> waits until the window shows a drawn page (many colours, not
 //                                  a blank or single-colour area) and prints the colour count
 //   xwindow close ID            -> asks the window to close, as a window manager would
+//   xwindow wm-name ID          -> prints "<type> <text>" of the window's WM_NAME, the title
+//                                  that tools reading only the ICCCM property see
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -188,8 +190,28 @@ int main(int argc, char** argv) {
     XFlush(display);
     return 0;
   }
+  if (command == "wm-name" && argc == 3) {
+    const Window window = std::strtoul(argv[2], nullptr, 10);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) != Success ||
+        type == None || !data) {
+      if (data) XFree(data);
+      std::fprintf(stderr, "xwindow: window %lu has no WM_NAME\n", window);
+      return 1;
+    }
+    char* type_name = XGetAtomName(display, type);
+    std::printf("%s %.*s\n", type_name, static_cast<int>(count), reinterpret_cast<char*>(data));
+    XFree(type_name);
+    XFree(data);
+    return 0;
+  }
   std::fprintf(
       stderr,
-      "usage: xwindow find PID TIMEOUT_S | xwindow painted ID TIMEOUT_S | xwindow close ID\n");
+      "usage: xwindow find PID TIMEOUT_S | xwindow painted ID TIMEOUT_S | xwindow close ID | "
+      "xwindow wm-name ID\n");
   return 2;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // Owning handles for GLib-family objects: one reference per handle, released on destruction.
+// The back end frees nothing by hand: every reference and every allocated C value it receives
+// goes into one of these two types.
 
 #include <glib-object.h>
 
+#include <string>
 #include <utility>
 
 namespace hull::gtk {
@@ -74,11 +77,21 @@ class CHandle {
     reset();
     return &value_;
   }
+  T* release() { return std::exchange(value_, nullptr); }
   T* operator->() const { return value_; }
   explicit operator bool() const { return value_ != nullptr; }
 
  private:
   T* value_ = nullptr;
 };
+
+using GErrorHandle = CHandle<GError, g_error_free>;
+using GCharHandle = CHandle<gchar, g_free>;
+
+// A string GLib hands over (transfer full) as a std::string; empty for null.
+inline std::string take_string(gchar* text) {
+  GCharHandle owned(text);
+  return owned ? std::string(owned.get()) : std::string();
+}
 
 }  // namespace hull::gtk

@@ -1,4 +1,4 @@
-// The end-to-end driver: tallvik's own start-up with test hooks.
+// The end-to-end driver: tallvik's own start-up, watched by the driver library.
 //   tallvik-driver SCRIPT.js [--downloads DIR] [--screenshot OUT.png]
 // Runs SCRIPT.js in the loaded page as the body of an async function and prints one line,
 // {"ok":true,"value":...} or {"ok":false,"error":"..."}; exits 0 or 1.
@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "driver.hpp"
 #include "lib.hpp"
 
 namespace {
@@ -60,20 +61,22 @@ int main(int argc, char** argv) {
   std::ostringstream script;
   script << in.rdbuf();
 
-  hull::DriverHooks hooks;
-  hooks.script = script.str();
-  hooks.drag_pointer = drag_pointer;
+  e2e::DriverOptions options;
+  options.script = script.str();
+  options.drag_pointer = drag_pointer;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--downloads") {
-      hooks.downloads_dir = argv[i + 1];
+      options.downloads_dir = argv[i + 1];
     } else if (flag == "--screenshot") {
-      hooks.screenshot_path = argv[i + 1];
+      options.screenshot_path = argv[i + 1];
     } else {
       std::cerr << "unknown option " << flag << "\n";
       return 2;
     }
   }
-  tallvik::run({.driver = std::move(hooks)});
+  // Lives until the process ends inside the event loop.
+  static e2e::Driver driver(std::move(options));
+  tallvik::run({.observer = &driver});
   return 0;
 }

@@ -1,44 +1,27 @@
-// Files dragged onto a window are the shell's, not the engine's: left to the engine, a dropped
-// file replaces the page (and the whole unsaved invoice with it). The page hears the drag as the
-// events "hull://drag-enter", "hull://drag-over", "hull://drag-drop" and "hull://drag-leave".
-
-#include "drag_drop.hpp"
+// File drags on a web view: the toolkit's drag protocol (enter, motion, leave, drop, and the
+// file list that must be asked for) turned into the App's drag stages.
 
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "app.hpp"
+#include "gtk.backend.hpp"
 
 namespace hull::gtk {
 namespace {
 
 constexpr const char* kStateKey = "hull-drag-state";
 
-enum class DragStage { Enter, Over, Drop, Leave };
-
-// Position in the web view, logical pixels.
-void emit_drag_event(App& app, std::string_view label, DragStage stage,
-                     const std::vector<std::string>& paths, double x, double y) {
-  static constexpr std::string_view kEvents[] = {"hull://drag-enter", "hull://drag-over",
-                                                 "hull://drag-drop", "hull://drag-leave"};
-  nlohmann::json payload = {{"position", {{"x", x}, {"y", y}}}};
-  if (stage == DragStage::Enter || stage == DragStage::Drop) payload["paths"] = paths;
-  app.emit(kEvents[static_cast<int>(stage)],
-           EventTarget{EventTarget::Kind::Webview, std::string(label)}, payload);
-}
-
 // The local files among the URIs the toolkit hands over go to the page with the stage.
 void receive_dropped_uris(App& app, std::string_view label, DragStage stage,
                           const char* const* uris, double x, double y) {
   std::vector<std::string> paths;
   for (const char* const* uri = uris; uri && *uri; ++uri) {
-    if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-      paths.emplace_back(path);
-      g_free(path);
-    }
+    const GCharHandle path(g_filename_from_uri(*uri, nullptr, nullptr));
+    if (path) paths.emplace_back(path.get());
   }
-  emit_drag_event(app, label, stage, paths, x, y);
+  app.drag(label, stage, paths, x, y);
 }
 
 struct DragState {
@@ -52,10 +35,8 @@ struct DragState {
 bool carries_files(GtkWidget* widget, GdkDragContext* context) {
   if (gtk_drag_get_source_widget(context) == widget) return false;  // a drag within the page
   for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next) {
-    gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(target->data));
-    const bool uri_list = g_strcmp0(name, "text/uri-list") == 0;
-    g_free(name);
-    if (uri_list) return true;
+    const GCharHandle name(gdk_atom_name(GDK_POINTER_TO_ATOM(target->data)));
+    if (g_strcmp0(name.get(), "text/uri-list") == 0) return true;
   }
   return false;
 }
@@ -77,7 +58,7 @@ gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint
       state.dropping = false;
       request_paths(widget, context, time, state, DragStage::Enter);
     } else {
-      emit_drag_event(*state.app, state.label, DragStage::Over, {}, x, y);
+      state.app->drag(state.label, DragStage::Over, {}, x, y);
     }
     return TRUE;
   });
@@ -94,7 +75,7 @@ void on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer data) {
         GObjectPtr<GObject> view = GObjectPtr<GObject>::adopt(static_cast<GObject*>(data));
         auto* state = static_cast<DragState*>(g_object_get_data(view.get(), kStateKey));
         if (!state || state->dropping || state->inside) return;
-        guarded([&] { emit_drag_event(*state->app, state->label, DragStage::Leave, {}, 0, 0); });
+        guarded([&] { state->app->drag(state->label, DragStage::Leave, {}, 0, 0); });
       },
       g_object_ref(widget));
 }
@@ -118,27 +99,38 @@ void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, g
     const DragStage stage = state.wanted.front();
     state.wanted.pop_front();
     g_signal_stop_emission_by_name(widget, "drag-data-received");
-    gchar** uris = gtk_selection_data_get_uris(selection);
+    const CHandle<gchar*, g_strfreev> uris(gtk_selection_data_get_uris(selection));
     if (stage == DragStage::Drop) {
       gtk_drag_finish(context, TRUE, FALSE, time);
       state.inside = false;
     }
-    receive_dropped_uris(*state.app, state.label, stage, uris, x, y);
-    g_strfreev(uris);
+    receive_dropped_uris(*state.app, state.label, stage, uris.get(), x, y);
   });
 }
 
 }  // namespace
 
-void attach_drag_drop(App& app, Window& window) {
+void attach_drag_drop(App& app, const WindowRecord& window) {
   auto* state = new DragState{.app = &app, .label = window.label};
-  GtkWidget* view = GTK_WIDGET(window.web_view);
+  GtkWidget* view = GTK_WIDGET(window.web_view.get());
   g_object_set_data_full(G_OBJECT(view), kStateKey, state,
                          [](gpointer p) { delete static_cast<DragState*>(p); });
-  g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), state);
-  g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), state);
-  g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), state);
-  g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), state);
+  // The state is the view's own data, and its handlers go before it when the view does.
+  connect_for_life<gboolean(GtkWidget*, GdkDragContext*, gint, gint, guint)>(
+      view, "drag-motion", [state](GtkWidget* w, GdkDragContext* c, gint x, gint y, guint t) {
+        return on_drag_motion(w, c, x, y, t, state);
+      });
+  connect_for_life<void(GtkWidget*, GdkDragContext*, guint)>(
+      view, "drag-leave",
+      [state](GtkWidget* w, GdkDragContext* c, guint t) { on_drag_leave(w, c, t, state); });
+  connect_for_life<gboolean(GtkWidget*, GdkDragContext*, gint, gint, guint)>(
+      view, "drag-drop", [state](GtkWidget* w, GdkDragContext* c, gint x, gint y, guint t) {
+        return on_drag_drop(w, c, x, y, t, state);
+      });
+  connect_for_life<void(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint)>(
+      view, "drag-data-received",
+      [state](GtkWidget* w, GdkDragContext* c, gint x, gint y, GtkSelectionData* s, guint info,
+              guint t) { on_drag_data_received(w, c, x, y, s, info, t, state); });
 }
 
 }  // namespace hull::gtk

@@ -1,0 +1,276 @@
+#include "app.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "bridge_scripts.hpp"
+#include "builtin.hpp"
+#include "download_name.hpp"
+#include "hull/fatal.hpp"
+#include "ipc_request.hpp"
+
+namespace hull {
+namespace {
+
+SchemeResponse with_origin(SchemeResponse response, const std::string& origin) {
+  if (response.content_type.empty()) response.content_type = "text/plain";
+  response.headers.emplace_back("Access-Control-Allow-Origin", origin);
+  return response;
+}
+
+SchemeResponse ipc_response(IpcReply reply, const std::string& origin) {
+  SchemeResponse response = with_origin(std::move(reply), origin);
+  response.headers.emplace_back("Access-Control-Expose-Headers", std::string(kResponseHeader));
+  return response;
+}
+
+}  // namespace
+
+App::App(Builder::State state, Context context, std::unique_ptr<Backend> backend)
+    : context_(std::move(context)), state_(std::move(state)), backend_(std::move(backend)) {}
+
+App::~App() = default;
+
+Result<void> App::start() {
+  if (context_.config.identifier.empty()) return Error{"the configuration has no identifier"};
+  invoke_key_ = generate_invoke_key();
+  if (auto started = backend_->start(*this, context_); !started) return started;
+  if (state_.observer) state_.observer->attached(*backend_);
+  context_.assets->setup();
+  for (auto& plugin : builtin::make_all()) state_.plugins.push_back(std::move(plugin));
+  for (auto& plugin : state_.plugins) plugin->initialize(*this);
+  return {};
+}
+
+void App::run() {
+  backend_->post([this] { create_windows(); });
+  backend_->run();
+  if (state_.observer) state_.observer->stopping();
+}
+
+void App::create_windows() {
+  const std::string origin(backend_->app_origin());
+  const std::vector<std::string> extra =
+      state_.observer ? state_.observer->page_scripts() : std::vector<std::string>{};
+  for (const auto& config : context_.config.app.windows) {
+    if (!config.create) continue;
+    std::optional<std::span<const std::string_view>> global_api;
+    if (context_.config.app.with_global_hull) global_api = context_.global_api_scripts;
+    WindowSetup setup{
+        config, origin + "/" + config.url,
+        bridge_scripts({invoke_key_, config.label, state_.plugins, global_api, extra}),
+        // Only into our own origin's pages: the scripts carry the invoke key, and a
+        // page from anywhere else must never hold it.
+        origin + "/*"};
+    if (auto created = backend_->create_window(setup); !created) {
+      fatal("Failed to setup app: " + created.error().message);
+    }
+    windows_.push_back(config.label);
+  }
+}
+
+const WindowConfig* App::config_of(std::string_view label) const {
+  for (const auto& config : context_.config.app.windows) {
+    if (config.label == label) return &config;
+  }
+  return nullptr;
+}
+
+// ---- requests -----------------------------------------------------------------------------------
+
+void App::serve_asset_request(SchemeRequest request, SchemeResponder responder) {
+  if (state_.observer && state_.observer->serve(request, responder)) return;
+  AssetResponse asset = serve_asset(*context_.assets, request.path);
+  responder.respond(
+      with_origin({asset.status, std::string(asset.mime_type), std::move(asset.body), {}},
+                  origin_of(request.page_uri)));
+}
+
+void App::serve_ipc_request(SchemeRequest request, SchemeResponder responder) {
+  const std::string origin = origin_of(request.page_uri);
+  if (request.method == "OPTIONS") {
+    responder.respond(ipc_response(make_ipc_preflight(), origin));
+    return;
+  }
+  const HeaderLookup header = [&request](std::string_view name) { return request.header(name); };
+  auto parsed = parse_ipc_request(request.path, header, request.body, invoke_key_);
+  if (!parsed) {
+    // Wrong key, or not a call at all: nothing runs and nothing answers it.
+    responder.respond(ipc_response(make_ipc_refusal(), origin));
+    return;
+  }
+  IpcRequest call = std::move(parsed).value();
+  // The resolver's copies share the responder: the last one to go answers "not answered" if no
+  // reply was ever sent.
+  auto shared = std::make_shared<SchemeResponder>(std::move(responder));
+  InvokeResolver resolver([shared, origin](InvokeReply reply) {
+    shared->respond(ipc_response(make_ipc_reply(reply), origin));
+  });
+  Caller caller{request.webview_label, request.webview_label,
+                origin == backend_->app_origin() ? Origin{Origin::Kind::Local, {}}
+                                                 : Origin{Origin::Kind::Remote, request.page_uri}};
+  dispatch(Invoke{std::move(call.command), std::move(call.args), std::move(resolver), {}}, caller);
+}
+
+void App::dispatch(Invoke invoke, const Caller& caller) {
+  const Authority& authority = context_.authority;
+  std::vector<const CommandGrant*> grants;
+  if (authority.must_check(invoke.command)) {
+    auto allowed = authority.resolve_access(invoke.command, caller.window_label,
+                                            caller.webview_label, caller.origin);
+    if (!allowed) {
+      invoke.resolver.reject(not_allowed_message(invoke.command));
+      return;
+    }
+    grants = std::move(*allowed);
+  }
+
+  const std::string command = invoke.command;
+  InvokeResolver resolver = invoke.resolver;
+  const std::string not_found = "Command " + command + " not found";
+  if (auto name = split_plugin_command(command)) {
+    for (auto& plugin : state_.plugins) {
+      if (plugin->name() != name->plugin) continue;
+      const auto scopes = authority.scopes_for(name->plugin, grants);
+      invoke.acl = grants;
+      PluginCall plugin_call{name->command,       invoke, *this, scopes, caller.window_label,
+                             caller.webview_label};
+      if (!plugin->invoke(plugin_call)) resolver.reject(not_found);
+      return;
+    }
+    resolver.reject(not_found);
+    return;
+  }
+  if (!state_.handler(std::move(invoke))) resolver.reject(not_found);
+}
+
+// ---- pages and windows
+// ----------------------------------------------------------------------------
+
+bool App::allows_navigation(std::string_view uri) const {
+  // A file dropped on a web view makes the engine open it in place of the page, and with the
+  // page would go everything typed into it. Local files are never a page of ours.
+  return !uri.starts_with("file:");
+}
+
+void App::page_committed(std::string_view webview_label) {
+  // The page that went away took its callbacks with it.
+  listeners().forget_webview(webview_label);
+}
+
+void App::page_loaded(std::string_view webview_label) {
+  if (state_.observer) state_.observer->page_loaded(webview_label);
+}
+
+void App::window_closed(std::string_view label) {
+  std::erase(windows_, label);
+  if (windows_.empty()) backend_->quit();
+}
+
+void App::drag(std::string_view webview_label, DragStage stage,
+               const std::vector<std::string>& paths, double x, double y) {
+  emit(drag_event_name(stage), EventTarget{EventTarget::Kind::Webview, std::string(webview_label)},
+       drag_event_payload(stage, paths, x, y));
+}
+
+std::optional<DialogAnswer> App::script_dialog(std::string_view webview_label,
+                                               const ScriptDialog& dialog) {
+  if (!state_.observer) return std::nullopt;
+  return state_.observer->script_dialog(webview_label, dialog);
+}
+
+std::optional<std::vector<std::string>> App::file_chooser(std::string_view webview_label) {
+  if (!state_.observer) return std::nullopt;
+  return state_.observer->file_chooser(webview_label);
+}
+
+// ---- downloads
+// ------------------------------------------------------------------------------------
+
+std::string App::download_destination(std::string_view suggested_name) {
+  std::optional<std::string> folder;
+  if (state_.observer) folder = state_.observer->downloads_folder();
+  if (!folder) folder = backend_->downloads_folder();
+  return reserve_download(*folder, suggested_name);
+}
+
+void App::download_finished(const std::string& path) {
+  if (state_.observer) state_.observer->download_finished(path);
+}
+
+void App::download_failed(const std::string& path) {
+  // The name was claimed with an empty file; nothing arrived, so the name is free again.
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  if (state_.observer) state_.observer->download_failed(path);
+}
+
+// ---- Runtime
+// -------------------------------------------------------------------------------------
+
+AppFacts App::app_facts() const {
+  return {context_.config.product_name.value_or(context_.package_info.name),
+          to_string(context_.package_info.version), context_.config.identifier, std::nullopt};
+}
+
+void App::open_url(std::string url, std::optional<std::string> program, Done done) {
+  backend_->open_url(std::move(url), std::move(program), std::move(done));
+}
+
+void App::open_path(std::string path, std::optional<std::string> program, Done done) {
+  backend_->open_path(std::move(path), std::move(program), std::move(done));
+}
+
+void App::reveal_items(std::vector<std::string> paths, Done done) {
+  if (paths.empty()) return done(Error{"there is nothing to reveal"});
+  backend_->reveal_items(std::move(paths), std::move(done));
+}
+
+Result<std::string> App::directory(BaseDirectory directory) const {
+  return backend_->directory(directory, context_.config.identifier);
+}
+
+std::string App::current_directory() const { return backend_->current_directory(); }
+
+std::vector<std::string> App::window_labels() const { return windows_; }
+
+std::optional<WindowInfo> App::window_info(std::string_view label) const {
+  auto info = backend_->window_info(label);
+  if (!info) return std::nullopt;
+  // The toolkit keeps no such flags of its own; what the window was created with still holds,
+  // since nothing changes them at run time.
+  const WindowConfig* config = config_of(label);
+  info->maximizable = config ? config->maximizable : true;
+  info->minimizable = config ? config->minimizable : true;
+  info->always_on_top = (config && config->always_on_top) || info->always_on_top;
+  if (config && config->theme) info->theme = *config->theme;
+  return info;
+}
+
+std::vector<MonitorInfo> App::monitors() const { return backend_->monitors(); }
+
+std::optional<MonitorInfo> App::primary_monitor() const { return backend_->primary_monitor(); }
+
+std::optional<MonitorInfo> App::current_monitor(std::string_view window_label) const {
+  return backend_->current_monitor(window_label);
+}
+
+std::optional<PhysicalPosition> App::cursor_position() const { return backend_->cursor_position(); }
+
+bool App::toggle_maximize(std::string_view window_label) {
+  const auto info = backend_->window_info(window_label);
+  if (!info) return false;
+  const WindowConfig* config = config_of(window_label);
+  // A window that may not be maximized stays as it is.
+  if (!info->resizable || (config && !config->maximizable)) return true;
+  backend_->set_maximized(window_label, !info->maximized);
+  return true;
+}
+
+std::vector<WebviewInfo> App::webviews() const { return backend_->webviews(); }
+
+void App::evaluate_script(std::string_view webview_label, const std::string& script) {
+  backend_->evaluate_script(webview_label, script);
+}
+
+}  // namespace hull

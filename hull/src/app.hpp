@@ -1,0 +1,102 @@
+#pragma once
+// The running application, the same on every platform: plug-ins, the permission authority, the
+// pages' listeners, the run's invoke key, and every decision about what the back end reports
+// (IPC dispatch, asset requests, navigation, downloads, drags, window closing). The back end
+// (backend.hpp) carries these out with its toolkit. Lives until the process ends.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend.hpp"
+#include "builder_state.hpp"
+#include "drag_drop.hpp"
+#include "hull/acl.hpp"
+#include "hull/context.hpp"
+#include "hull/runtime.hpp"
+#include "observer.hpp"
+#include "scheme.hpp"
+
+namespace hull {
+
+class App final : public Runtime {
+ public:
+  App(Builder::State state, Context context, std::unique_ptr<Backend> backend);
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+  ~App() override;
+
+  // Everything before the event loop: the back end's engine and schemes, the invoke key, the
+  // assets and the plug-ins.
+  Result<void> start();
+  // Opens the configured windows once the loop runs and returns when the last one closed.
+  void run();
+
+  // ---- what the back end reports --------------------------------------------------------
+  void serve_asset_request(SchemeRequest request, SchemeResponder responder);
+  void serve_ipc_request(SchemeRequest request, SchemeResponder responder);
+  // Whether a web view may go to `uri`; a refused navigation leaves the page as it is.
+  bool allows_navigation(std::string_view uri) const;
+  // No page of ours opens a second window.
+  bool allows_new_windows() const { return false; }
+  // A new page replaced the old one in that web view (its listeners went with it).
+  void page_committed(std::string_view webview_label);
+  void page_loaded(std::string_view webview_label);
+  void window_closed(std::string_view label);
+  void drag(std::string_view webview_label, DragStage stage, const std::vector<std::string>& paths,
+            double x, double y);
+  std::optional<DialogAnswer> script_dialog(std::string_view webview_label,
+                                            const ScriptDialog& dialog);
+  std::optional<std::vector<std::string>> file_chooser(std::string_view webview_label);
+  // A claimed, empty file for the download to land in; empty to cancel the download.
+  std::string download_destination(std::string_view suggested_name);
+  void download_finished(const std::string& path);
+  void download_failed(const std::string& path);
+
+  // ---- IPC ------------------------------------------------------------------------------
+  struct Caller {
+    std::string window_label;
+    std::string webview_label;
+    Origin origin;
+  };
+  // Checks the call against the authority and hands it to its plug-in or to the command
+  // handler; the answer goes through the call's resolver.
+  void dispatch(Invoke invoke, const Caller& caller);
+
+  const std::string& invoke_key() const { return invoke_key_; }
+  const Context& context() const { return context_; }
+  Backend& backend() { return *backend_; }
+
+  // ---- Runtime --------------------------------------------------------------------------
+  AppFacts app_facts() const override;
+  void open_url(std::string url, std::optional<std::string> program, Done done) override;
+  void open_path(std::string path, std::optional<std::string> program, Done done) override;
+  void reveal_items(std::vector<std::string> paths, Done done) override;
+  Result<std::string> directory(BaseDirectory directory) const override;
+  std::string current_directory() const override;
+  std::vector<std::string> window_labels() const override;
+  std::optional<WindowInfo> window_info(std::string_view label) const override;
+  std::vector<MonitorInfo> monitors() const override;
+  std::optional<MonitorInfo> primary_monitor() const override;
+  std::optional<MonitorInfo> current_monitor(std::string_view window_label) const override;
+  std::optional<PhysicalPosition> cursor_position() const override;
+  bool toggle_maximize(std::string_view window_label) override;
+  std::vector<WebviewInfo> webviews() const override;
+
+ protected:
+  void evaluate_script(std::string_view webview_label, const std::string& script) override;
+
+ private:
+  void create_windows();
+  const WindowConfig* config_of(std::string_view label) const;
+
+  Context context_;
+  Builder::State state_;
+  std::unique_ptr<Backend> backend_;
+  std::string invoke_key_;            // per run; never logged or shown
+  std::vector<std::string> windows_;  // labels of the open windows, in opening order
+};
+
+}  // namespace hull

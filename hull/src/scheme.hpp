@@ -1,0 +1,66 @@
+#pragma once
+// A request on one of the shell's custom schemes, as every back end hands it to the core, and the
+// one answer it is owed.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace hull {
+
+struct SchemeRequest {
+  std::string method = "GET";
+  std::string path;  // the URL without scheme and host: "/index.html?x=1"
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::uint8_t> body;
+  std::string page_uri;       // the requesting page's URL; empty when the engine names none
+  std::string webview_label;  // the requesting web view's label; empty when it is not ours
+
+  // The first header of that name, compared case-insensitively as HTTP does.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+struct SchemeResponse {
+  int status = 200;
+  std::string content_type = "text/plain";
+  std::vector<std::uint8_t> body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// Owes one answer to one request. The back end's `Send` finishes the request and may be called
+// from any thread (it moves the work to the thread its engine wants). A responder dropped without
+// an answer sends 500 "not answered", so the engine never waits for a request nobody will finish.
+class SchemeResponder {
+ public:
+  using Send = std::function<void(SchemeResponse)>;
+
+  SchemeResponder() = default;
+  explicit SchemeResponder(Send send) : send_(std::move(send)) {}
+  SchemeResponder(SchemeResponder&& other) noexcept : send_(std::exchange(other.send_, nullptr)) {}
+  SchemeResponder& operator=(SchemeResponder&& other) noexcept;
+  SchemeResponder(const SchemeResponder&) = delete;
+  SchemeResponder& operator=(const SchemeResponder&) = delete;
+  ~SchemeResponder();
+
+  void respond(SchemeResponse response);
+  // Whether an answer is still owed.
+  explicit operator bool() const { return static_cast<bool>(send_); }
+
+ private:
+  Send send_;
+};
+
+// The answer of a responder dropped unanswered.
+SchemeResponse unanswered_response();
+
+// "scheme://host[:port]" of a URL, or "null" when it has no host (about:blank, data:, ...).
+std::string origin_of(std::string_view uri);
+
+// The URL without its scheme and host: "hull://localhost/a?b" -> "/a?b".
+std::string_view path_of(std::string_view uri);
+
+}  // namespace hull

@@ -1,0 +1,71 @@
+#pragma once
+// The end-to-end driver: watches the shell through its observer hook. Runs a script in the first
+// loaded page, records and dismisses the page's dialogs, answers file choosers, reports finished
+// downloads, and serves a few helper routes under /__driver/ on the application origin. Linked
+// only into tallvik-driver.
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "observer.hpp"
+
+namespace hull::gtk {
+class GtkBackend;
+}
+
+namespace e2e {
+
+struct DriverOptions {
+  std::string script;  // body of an async function run in the page once it has loaded
+  std::optional<std::string> downloads_dir;
+  std::optional<std::string> screenshot_path;
+  // Presses the primary button at (from_x, from_y), moves the pointer to (to_x, to_y) and
+  // releases it there, in screen coordinates, while the event loop keeps running.
+  std::function<void(int from_x, int from_y, int to_x, int to_y)> drag_pointer;
+};
+
+class Driver final : public hull::Observer {
+ public:
+  explicit Driver(DriverOptions options);
+  ~Driver() override;
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+
+  void attached(hull::Backend& backend) override;
+  std::vector<std::string> page_scripts() override;
+  void page_loaded(std::string_view webview_label) override;
+  std::optional<hull::DialogAnswer> script_dialog(std::string_view webview_label,
+                                                  const hull::ScriptDialog& dialog) override;
+  std::optional<std::vector<std::string>> file_chooser(std::string_view webview_label) override;
+  std::optional<std::string> downloads_folder() override;
+  void download_finished(const std::string& path) override;
+  bool serve(const hull::SchemeRequest& request, hull::SchemeResponder& responder) override;
+  void stopping() override;
+
+  // The outcome line is printed, the scratch folder removed, and the process ends.
+  [[noreturn]] void exit_with(bool ok, const std::string& line);
+  void script_done(bool ok, std::string line);
+
+ private:
+  const std::string& scratch_dir();
+  void answer_downloads();
+  void send_click(double x, double y);
+  void drag_files(std::vector<std::string> uris, double x, double y);
+
+  DriverOptions options_;
+  hull::gtk::GtkBackend* backend_ = nullptr;
+  std::string page_label_;   // the web view the script runs in
+  std::string scratch_dir_;  // made on first use, removed on every exit
+  std::vector<std::string> dialogs_;
+  std::optional<std::vector<std::string>> next_choice_;  // empty: cancel
+  std::deque<std::string> finished_downloads_;
+  std::deque<hull::SchemeResponder> waiting_for_download_;
+  std::string result_line_;
+  bool result_ok_ = false;
+};
+
+}  // namespace e2e

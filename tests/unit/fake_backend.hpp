@@ -1,0 +1,91 @@
+#pragma once
+// A back end without a toolkit for the core's tests: records what the App asks of it, serves
+// fixed window facts, and runs posted work when the test says so.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backend.hpp"
+
+namespace testing_support {
+
+class FakeBackend final : public hull::Backend {
+ public:
+  void initialize() override {}
+  hull::Result<void> start(hull::App&, const hull::Context&) override {
+    ++starts;
+    return {};
+  }
+  void run() override {
+    while (!quit_asked && !posted.empty()) run_posted();
+  }
+  void quit() override { quit_asked = true; }
+  void post(std::function<void()> task) override { posted.push_back(std::move(task)); }
+  std::string_view app_origin() const override { return "hull://localhost"; }
+
+  hull::Result<void> create_window(const hull::WindowSetup& setup) override {
+    created.push_back({setup.config.label, setup.start_url, setup.scripts, setup.script_pages});
+    hull::WindowInfo info;
+    info.label = setup.config.label;
+    info.resizable = setup.config.resizable;
+    windows.push_back(info);
+    return {};
+  }
+  void evaluate_script(std::string_view label, const std::string& script) override {
+    scripts.emplace_back(label, script);
+  }
+  std::optional<hull::WindowInfo> window_info(std::string_view label) const override {
+    for (const auto& w : windows) {
+      if (w.label == label) return w;
+    }
+    return std::nullopt;
+  }
+  void set_maximized(std::string_view label, bool maximized) override {
+    for (auto& w : windows) {
+      if (w.label == label) w.maximized = maximized;
+    }
+  }
+  std::vector<hull::WebviewInfo> webviews() const override { return {}; }
+  std::vector<hull::MonitorInfo> monitors() const override { return {}; }
+  std::optional<hull::MonitorInfo> primary_monitor() const override { return std::nullopt; }
+  std::optional<hull::MonitorInfo> current_monitor(std::string_view) const override {
+    return std::nullopt;
+  }
+  std::optional<hull::PhysicalPosition> cursor_position() const override { return std::nullopt; }
+  void open_url(std::string, std::optional<std::string>, hull::Runtime::Done done) override {
+    done({});
+  }
+  void open_path(std::string, std::optional<std::string>, hull::Runtime::Done done) override {
+    done({});
+  }
+  void reveal_items(std::vector<std::string>, hull::Runtime::Done done) override { done({}); }
+  hull::Result<std::string> directory(hull::BaseDirectory, std::string_view) const override {
+    return std::string("/dir");
+  }
+  std::string current_directory() const override { return "/cwd"; }
+  std::string downloads_folder() const override { return desktop_downloads; }
+
+  void run_posted() {
+    auto task = std::move(posted.front());
+    posted.erase(posted.begin());
+    task();
+  }
+
+  struct Created {
+    std::string label;
+    std::string start_url;
+    std::vector<std::string> scripts;
+    std::string script_pages;
+  };
+  int starts = 0;
+  bool quit_asked = false;
+  std::vector<std::function<void()>> posted;
+  std::vector<Created> created;
+  std::vector<hull::WindowInfo> windows;
+  std::vector<std::pair<std::string, std::string>> scripts;
+  std::string desktop_downloads = "/nonexistent";
+};
+
+}  // namespace testing_support
