@@ -39,7 +39,7 @@ if wants appimage; then
 fi
 if wants nsis || wants msi; then
   echo "Packages: the NSIS installer and the MSI come from the Windows build" \
-    "(packaging/windows/make-installers.sh)"
+    "(its target installers, or packaging/windows/make-installers.sh)"
 fi
 for file in "$build"/packages/*.{deb,rpm,AppImage}; do
   [[ -f "$file" ]] && printf '  %-40s %10d bytes\n' "$(basename "$file")" "$(stat -c %s "$file")"
