@@ -41,6 +41,16 @@ grep -q '^"lib/x86_64-linux-gnu/gdk-pixbuf-2.0/2.10.0/loaders/libpixbufloader-sv
   "$lib/gdk-pixbuf-2.0/2.10.0/loaders.cache" || fail "the pixbuf loader cache does not name the bundled loaders"
 grep -qaF /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1 "$lib/libwebkit2gtk-4.1.so.0" \
   && fail "the bundled WebKitGTK still looks for its helpers under /usr"
+# Extracting over a folder someone prepared never writes through its symbolic links.
+mkdir -p "$scratch/planted/squashfs-root" "$scratch/outside"
+echo untouched >"$scratch/outside/AppRun"
+ln -s "$scratch/outside" "$scratch/planted/squashfs-root/usr"
+ln -s "$scratch/outside/AppRun" "$scratch/planted/squashfs-root/AppRun"
+(cd "$scratch/planted" && "$appimage" --appimage-extract >/dev/null 2>&1) \
+  && fail "--appimage-extract went through a planted link"
+[[ $(ls "$scratch/outside") == AppRun && $(cat "$scratch/outside/AppRun") == untouched ]] \
+  || fail "--appimage-extract wrote outside its folder: $(ls "$scratch/outside")"
+
 dpkg -x "$deb" "$scratch/deb"
 cmp -s "$root/usr/bin/tallvik" "$scratch/deb/usr/bin/tallvik" \
   || fail "the AppImage and the Debian package carry different programs"
