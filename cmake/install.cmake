@@ -40,7 +40,7 @@ install(FILES ${PACKAGING_DIR}/linux/copyright ${CHANGELOG_GZ}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # What the configuration's bundle settings ask `make package` to make.
-add_executable(bundle_plan ${PACKAGING_DIR}/bundle_plan.cpp)
+add_executable(bundle_plan EXCLUDE_FROM_ALL ${PACKAGING_DIR}/bundle_plan.cpp)
 target_link_libraries(bundle_plan PRIVATE tallvik_host)
 set_target_properties(bundle_plan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PACKAGING_BUILD_DIR})
 

@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
-# Runs every test of a built tree. The end-to-end tests need a display: start a private Xvfb
-# unless one is given, so the command works the same on a desktop and in CI.
+# Runs the tests of a built tree, on a private display and session bus (never the user's):
+#   scripts/run-tests.sh [BUILD_DIR] [CTEST_ARGUMENTS...]
 set -euo pipefail
 build=${1:-build}
-jobs=$(nproc)
-if [[ -n "${DISPLAY:-}" && -z "${CI:-}" ]]; then
-  exec ctest --test-dir "$build" --output-on-failure -j"$jobs"
-fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-  ctest --test-dir "$build" --output-on-failure -j"$jobs"
+shift || true
+(($#)) || "$(dirname "$0")/../tests/fuzz/run.sh"  # sanitizer builds: unit tests under ASan/UBSan, fuzzers
+exec "$(dirname "$0")/private-session.sh" \
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

@@ -8,9 +8,14 @@ const unlisten = await window.__HULL__.webview.getCurrentWebview().onDragDropEve
   heard.push(event.payload);
 });
 const path = await driver.writeFile("dropped.json", '{"company": "X"}');
+const leaving = watchLeaving();
 driver.dragFiles([path]);
 for (let i = 0; i < 200 && !heard.some((payload) => payload.type === "drop"); ++i) await sleep(25);
-await sleep(300);  // time for a navigation, were one to start
+// The engine starts the navigation to a dropped file as it takes the drop, before the page hears
+// of it; a round trip to the host after that is the sentinel: by its answer the navigation has
+// been refused or has begun, and a page that begins to leave is asked first.
+await roundTrip();
+expect("began to leave", leaving.leaving, false);
 expect("page", location.href, "hull://localhost/index.html");
 expect("typed text", byId("company-name") && byId("company-name").value, "Neuložená firma");
 const stages = heard.map((payload) => payload.type).filter((type, i, all) => type !== all[i - 1]);

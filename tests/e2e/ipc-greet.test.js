@@ -43,5 +43,14 @@ if (longOutcome.ok !== greeting(long)) failures.push('a 1 MiB name did not come 
 const leftovers = Object.getOwnPropertyNames(window).filter((name) => /^_\d+$/.test(name));
 if (leftovers.length) failures.push('callbacks left behind: ' + leftovers.join(', '));
 
+// A bound on the round trip ten times what one call costs (about a millisecond; `make bench`
+// measures it against the bare engine), so that only a pathological slowdown fails here.
+const kCalls = 100;
+const kBoundMs = 10;
+const start = performance.now();
+for (let i = 0; i < kCalls; ++i) await invoke('greet', { name: 'Ana' });
+const meanMs = (performance.now() - start) / kCalls;
+if (meanMs > kBoundMs) failures.push(`one greet takes ${meanMs.toFixed(2)} ms on average`);
+
 if (failures.length) throw new Error(failures.join('\n'));
-return { cases: cases.length + 1 };
+return { cases: cases.length + 1, meanMs: Number(meanMs.toFixed(2)) };

@@ -1,19 +1,7 @@
 // Link interception: clicks that would open a new window (target "_blank", or Ctrl or Shift
 // held) on web, mail and phone links go to the system's default handler instead of the web
 // view; everything else is left to the web view. The runner makes the default handler a
-// recorder that writes each URL it gets into <data folder>/opened.txt.
-const invoke = window.__HULL_INTERNALS__.invoke;
-const log = (await invoke('plugin:path|resolve_directory', { directory: 'data' })) + '/opened.txt';
-async function opened(count) {
-  let lines = [];
-  for (let waited = 0; waited < 5000; waited += 50) {
-    lines = await driver.readFile(log).then((bytes) => new TextDecoder().decode(bytes).split('\n').filter(Boolean), () => []);
-    if (lines.length >= count) break;
-    await sleep(50);
-  }
-  await sleep(300);  // one more would show up now
-  return driver.readFile(log).then((bytes) => new TextDecoder().decode(bytes).split('\n').filter(Boolean), () => []);
-}
+// recorder that writes each URL it gets into <data folder>/opened.txt (read by openedSoFar).
 
 // Runs after the interceptor (both listen on the window, this one later): notes what the
 // interceptor decided, then keeps the web view from following any link during the table.
@@ -32,7 +20,7 @@ const link = Object.assign(document.createElement('a'), {
 document.body.append(link);
 await driver.click('#opener-real');
 expect('the real click was taken over', lastPrevented, true);
-expect('the real click reached the default handler', await opened(1), ['https://example.com/real-click?q=1']);
+expect('the real click reached the default handler', await openedSoFar(), ['https://example.com/real-click?q=1']);
 expect('the page did not navigate', location.href, start);
 
 // Synthetic clicks, one anchor each: [what, anchor attributes, event options, taken over?, how]
@@ -83,7 +71,7 @@ for (const [what, attributes, options, takenOver, how] of cases) {
   host.remove();
 }
 
-const got = await opened(expectedUrls.length);
+const got = await openedSoFar();
 expect('what reached the default handler', [...got].sort(), [...expectedUrls].sort());
 expect('the page did not navigate', location.href, start);
 

@@ -1,10 +1,8 @@
 // open_url from the page: URLs inside the opener's scope (mailto:, tel:, http://, https://, no
 // program named) go to the system's default handler; everything else is refused with the exact
 // text and never launched. The runner makes the default handler a recorder that writes each URL
-// it gets into <data folder>/opened.txt.
+// it gets into <data folder>/opened.txt (read by openedSoFar).
 const invoke = window.__HULL_INTERNALS__.invoke;
-const log = (await invoke('plugin:path|resolve_directory', { directory: 'data' })) + '/opened.txt';
-const readLog = () => driver.readFile(log).then((bytes) => new TextDecoder().decode(bytes).split('\n').filter(Boolean), () => []);
 const settle = (promise) => promise.then((ok) => ({ ok }), (error) => ({ error }));
 const notAllowed = (url, program) => ({ error: 'Not allowed to open url ' + url + (program ? ' with ' + program : '') });
 const badArgs = (key, reason) => ({ error: `invalid args \`${key}\` for command \`open_url\`: ${reason}` });
@@ -33,13 +31,7 @@ expect('through the global API', await settle(window.__HULL__.opener.openUrl('ht
 
 const launched = cases.filter(([, , expected]) => 'ok' in expected).map(([, args]) => args.url);
 launched.push('https://example.com/api');
-let lines = [];
-for (let waited = 0; lines.length < launched.length && waited < 5000; waited += 50) {
-  await sleep(50);
-  lines = await readLog();
-}
-await sleep(300);
-expect('what reached the default handler', [...(await readLog())].sort(), [...launched].sort());
+expect('what reached the default handler', [...(await openedSoFar())].sort(), [...launched].sort());
 
 if (failures.length) throw new Error(failures.join('\n'));
 return { launched: launched.length };

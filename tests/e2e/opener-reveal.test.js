@@ -1,9 +1,8 @@
 // reveal_item_in_dir: with no file manager on the session bus (the test machine has none), the
 // folders that hold the items open with the default handler, each folder once. The runner makes
-// that handler a recorder that writes each URI it gets into <data folder>/opened.txt.
+// that handler a recorder that writes each URI it gets into <data folder>/opened.txt (read by
+// openedSoFar).
 const invoke = window.__HULL_INTERNALS__.invoke;
-const log = (await invoke('plugin:path|resolve_directory', { directory: 'data' })) + '/opened.txt';
-const readLog = () => driver.readFile(log).then((bytes) => new TextDecoder().decode(bytes).split('\n').filter(Boolean), () => []);
 const settle = (promise) => promise.then((ok) => ({ ok }), (error) => ({ error }));
 
 const first = await driver.writeFile('first.txt', '1');
@@ -19,14 +18,8 @@ expect('not a list', await settle(invoke('plugin:opener|reveal_item_in_dir', { p
        badArgs('invalid type: string ' + JSON.stringify(first) + ', expected a sequence of strings'));
 expect('through the global API', await settle(window.__HULL__.opener.revealItemInDir(first)), { ok: null });
 
-let lines = [];
-for (let waited = 0; lines.length < 2 && waited < 5000; waited += 50) {
-  await sleep(50);
-  lines = await readLog();
-}
-await sleep(300);
 // The handler takes local files as paths, so GIO hands it the folder's path.
-expect('what the default handler got', await readLog(), [folder, folder]);
+expect('what the default handler got', await openedSoFar(), [folder, folder]);
 
 if (failures.length) throw new Error(failures.join('\n'));
 return { folder };

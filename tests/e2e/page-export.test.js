@@ -9,7 +9,9 @@ async function waitForDialogs(count) {
 
 // --- failures show nothing and download nothing ---
 // A drawing that fails, then an image too empty to encode: neither may produce a file or a
-// message. The later real export must then be the next download.
+// message. The real export after them is the sentinel: by the time its file and its message are
+// in, the two failures (which draw nothing) have long ended, so its file must be the next
+// download and its message the only one.
 const realHtml2canvas = window.html2canvas;
 window.html2canvas = () => Promise.reject(new Error('drawing failed'));
 byId('generate-pdf').click();
@@ -18,9 +20,7 @@ emptyCanvas.width = 0;
 emptyCanvas.height = 0;
 window.html2canvas = () => Promise.resolve(emptyCanvas);
 byId('generate-pdf').click();
-await sleep(1000);
-window.html2canvas = realHtml2canvas;
-expect('failed exports show nothing', driver.dialogs(), []);
+window.html2canvas = realHtml2canvas;  // the page called it inside the click
 
 // --- the default form, with the window scrolled: the image is still the whole form ---
 window.scrollTo(0, 300);
@@ -29,7 +29,7 @@ const box = form.getBoundingClientRect();
 byId('generate-pdf').click();
 const file = await driver.download();
 expect('name', file.name, 'faktura-2026-001.png');
-expect('message', await waitForDialogs(1), [kMessage]);
+expect('message, and none of the failed exports', await waitForDialogs(1), [kMessage]);
 expect('label stays', byId('generate-pdf').textContent, 'Generovať PDF');
 
 const bytes = new Uint8Array(await driver.readFile(file.path));

@@ -173,12 +173,14 @@ for (const [what, content] of refused) {
 }
 
 // --- cancelling the chooser ---
+// The load after it is the sentinel: a refused document, which changes nothing itself. Once its
+// message is in, anything the cancelled chooser led to has happened.
 const seen = driver.dialogs().length;
 driver.chooseFile(null);
 await clickLoad();
-await sleep(1000);
+expect('the load after a cancel', await load('not a document'), kBad);
 const cancelled = snapshot();
-expect('cancel shows nothing', driver.dialogs().length, seen);
+expect('cancel shows nothing', driver.dialogs().slice(seen), [kBad]);
 expect('cancel changes nothing',
        [cancelled.fields, cancelled.rows, cancelled.table === stable.table],
        [stable.fields, stable.rows, true]);

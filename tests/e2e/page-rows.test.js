@@ -50,14 +50,23 @@ before = table();
 edit(description, 'Iné');
 expect('a description edit rebuilds the table', table() !== before, true);
 
-// Between edits the table is left alone: a value set by a script raises no event.
+// Between edits the table is left alone: a value set by a script raises no event. Every table
+// put into the page from here on is recorded; after two frames (where deferred work would run)
+// the next event is the sentinel, and its table must be the only one.
+const built = new MutationObserver(() => {});
+built.observe(document.body, {childList: true, subtree: true});
+const tablesBuilt = () => built.takeRecords().flatMap((record) => Array.from(record.addedNodes))
+    .filter((node) => node.classList && node.classList.contains('total'));
 before = table();
 byId('vat-rate').value = '10';
 items.firstElementChild.children[1].value = '1';
-await new Promise((resolve) => setTimeout(resolve, 100));
+for (let frame = 0; frame < 2; ++frame) await new Promise((resolve) => requestAnimationFrame(resolve));
 expect('no rebuild without an event', [table() === before, amounts()],
        [true, ['550.00 €', '126.50 €', '676.50 €']]);
 byId('vat-rate').dispatchEvent(new Event('input', {bubbles: true}));
+const sentinelTables = tablesBuilt();
+expect('only the event built a table', sentinelTables.length === 1 && sentinelTables[0] === table(), true);
+built.disconnect();
 expect('the next event recomputes', amounts(), ['100.00 €', '10.00 €', '110.00 €']);
 
 if (failures.length) throw new Error(failures.join('\n'));

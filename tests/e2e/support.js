@@ -9,3 +9,39 @@ function expect(what, actual, expected) {
 const fail = (message) => { throw new Error(message); };
 const byId = (id) => document.getElementById(id);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// Settles as `promise` does, or fails when it has not settled within `ms`.
+const within = (promise, ms, what) => new Promise((resolve, reject) => {
+  const timer = setTimeout(() => reject(new Error(`${what}: nothing within ${ms} ms`)), ms);
+  promise.then((value) => { clearTimeout(timer); resolve(value); },
+               (error) => { clearTimeout(timer); reject(error); });
+});
+// What the desktop's default handler was given so far (the runner makes it a recorder that writes
+// one line per item into <data folder>/opened.txt). Ends on a sentinel: a link of its own opened
+// last, after everything the scenario did; once it is in the file, whatever was opened before
+// it is in too.
+let openedSentinels = 0;
+async function openedSoFar() {
+  const invoke = window.__HULL_INTERNALS__.invoke;
+  const log = (await invoke('plugin:path|resolve_directory', { directory: 'data' })) + '/opened.txt';
+  const sentinel = `https://example.com/sentinel-${++openedSentinels}`;
+  await invoke('plugin:opener|open_url', { url: sentinel });
+  let lines = [];
+  for (let waited = 0; !lines.includes(sentinel); waited += 20) {
+    if (waited > 5000) fail('the sentinel link never reached the default handler');
+    await sleep(20);  // polls the recorder's file
+    lines = await driver.readFile(log).then(
+      (bytes) => new TextDecoder().decode(bytes).split('\n').filter(Boolean), () => []);
+  }
+  return lines.filter((line) => !/^https:\/\/example\.com\/sentinel-\d+$/.test(line));
+}
+// Whether the page began to leave since watchLeaving() was called: the engine asks a page whether
+// it may go (beforeunload) as soon as a navigation away from it is allowed to start.
+function watchLeaving() {
+  const seen = { leaving: false };
+  window.addEventListener('beforeunload', () => { seen.leaving = true; });
+  window.addEventListener('pagehide', () => { seen.leaving = true; });
+  return seen;
+}
+// One round trip to the host and back, after which every message the page sent before it (a
+// navigation's policy question included) has been answered: the host handles them in order.
+const roundTrip = () => window.__HULL__.core.invoke('greet', { name: 'sentinel' });

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "case_name.hpp"
+
 namespace {
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
@@ -47,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Everything else is served as a page.
         Case{"/image.png", kText, "text/html"}, Case{"/README", kText, "text/html"},
         Case{"/dir.css/file", kText, "text/html"}, Case{"/archive.tar.gz", kText, "text/html"},
-        Case{"/empty.txt", "", "text/plain"}));
+        Case{"/empty.txt", "", "text/plain"}),
+    test_support::NameByText<&Case::path>());
 
 INSTANTIATE_TEST_SUITE_P(
     MediaTypeSniffing, MediaTypeTest,
@@ -64,16 +67,34 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"/app", std::string("\0asm\x01\0\0\0", 8), "application/wasm"},
         Case{"/clip",
              std::string("\0\0\0\x18"
-                         "ftypmp42",
-                         12),
+                         "ftypmp42\0\0\0\0mp42isom",
+                         24),
              "video/mp4"},
+        Case{"/still",
+             std::string("\0\0\0\x1C"
+                         "ftypavif\0\0\0\0avifmif1miaf",
+                         28),
+             "image/avif"},
         // ...except for SVG, which its extension types whatever it holds.
         Case{"/disguised.svg", kPng, "image/svg+xml"},
         // Text, and anything not recognised, falls back to the extension.
         Case{"/page.js", "<!doctype html>", "text/javascript"},
         Case{"/riff.txt", "RIFF but not a picture", "text/plain"},
         Case{"/short.css", "\x89PN", "text/css"}, Case{"/gif.txt", "GIF8", "text/plain"},
-        Case{"/ID3.txt", "ID3 tags explained", "text/plain"}));
+        Case{"/ID3.txt", "ID3 tags explained", "text/plain"},
+        // "ftyp" where a media file names its first box, but in text: no box size fits.
+        Case{"/app.js", "var ftyp = 1;\n", "text/javascript"},
+        Case{"/cut.mp4",
+             std::string("\0\0\0\x18"
+                         "ftypmp42",
+                         12),
+             "video/mp4"},
+        Case{"/odd.bin",
+             std::string("\0\0\0\x0A"
+                         "ftypmp42\0\0",
+                         14),
+             "application/octet-stream"}),
+    test_support::NameByText<&Case::path>());
 
 TEST(MediaTypeSniffTest, RecognisesNothingInText) {
   for (const char* text : {"", "hello", "<svg xmlns='http://www.w3.org/2000/svg'/>", "{\"a\":1}"}) {

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "case_name.hpp"
+
 namespace {
 
 struct Case {
@@ -12,7 +14,7 @@ struct Case {
   const char* expected;  // path without its leading "/"
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.url_path << '"'; }
+void PrintTo(const Case& c, std::ostream* os) { *os << test_support::quoted(c.url_path); }
 
 class RequestPathTest : public testing::TestWithParam<Case> {};
 
@@ -45,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Bytes that are not UTF-8 become U+FFFD, one per broken sequence.
         Case{"/%FF", "\uFFFD"}, Case{"/a%E2%82b", "a\uFFFDb"}, Case{"/%C0%AF", "\uFFFD\uFFFD"},
         Case{"/%ED%A0%80", "\uFFFD\uFFFD\uFFFD"}, Case{"/%F4%90%80%80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
-        Case{"/%E2%82", "\uFFFD"}));
+        Case{"/%E2%82", "\uFFFD"}),
+    test_support::NameByText<&Case::url_path>());
 
 }  // namespace

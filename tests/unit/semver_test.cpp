@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+
+#include "case_name.hpp"
 
 namespace {
 
@@ -10,6 +13,8 @@ struct ValidCase {
   std::string text;
   hull::Version expected;
 };
+
+void PrintTo(const ValidCase& c, std::ostream* os) { *os << test_support::quoted(c.text); }
 
 class SemverValid : public testing::TestWithParam<ValidCase> {};
 
@@ -34,12 +39,15 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{"1.0.0+20130313144700", {1, 0, 0, "", "20130313144700"}},
         ValidCase{"1.0.0+001", {1, 0, 0, "", "001"}},  // build metadata may start with zero
         ValidCase{"1.0.0-beta+exp.sha.5114f85", {1, 0, 0, "beta", "exp.sha.5114f85"}},
-        ValidCase{"18446744073709551615.0.0", {18446744073709551615ull, 0, 0, "", ""}}));
+        ValidCase{"18446744073709551615.0.0", {18446744073709551615ull, 0, 0, "", ""}}),
+    test_support::NameByText<&ValidCase::text>());
 
 struct InvalidCase {
   std::string text;
   std::string message;
 };
+
+void PrintTo(const InvalidCase& c, std::ostream* os) { *os << test_support::quoted(c.text); }
 
 class SemverInvalid : public testing::TestWithParam<InvalidCase> {};
 
@@ -85,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "unexpected character '\\xC3' while parsing pre-release identifier"},
         InvalidCase{"1.0.0+", "unexpected end of input while parsing build metadata"},
         InvalidCase{"1.0.0+a..b", "empty identifier segment in build metadata"},
-        InvalidCase{"1.0.0+a+b", "unexpected character '+' while parsing build metadata"}));
+        InvalidCase{"1.0.0+a+b", "unexpected character '+' while parsing build metadata"}),
+    test_support::NameByText<&InvalidCase::text>());
 
 TEST(SemverText, OmitsAbsentParts) {
   EXPECT_EQ(hull::to_string({2, 3, 4, "", ""}), "2.3.4");

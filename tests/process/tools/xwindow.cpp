@@ -3,11 +3,14 @@
 //                                  for the mapped top-level window of process PID or of
 //                                  one of its descendants (an AppImage runs the program
 //                                  as a grandchild)
-//   xwindow painted ID TIMEOUT_S -> waits until the window shows a drawn page (many colours, not
-//                                  a blank or single-colour area) and prints the colour count
 //   xwindow close ID            -> asks the window to close, as a window manager would
 //   xwindow wm-name ID          -> prints "<type> <text>" of the window's WM_NAME, the title
 //                                  that tools reading only the ICCCM property see
+//   xwindow painted ID TIMEOUT_S -> waits until the window shows a drawn page (many colours, not
+//                                  a blank, single-colour or crashed web view)
+//   xwindow watch TIMEOUT_S     -> prints "ready" once it listens, then counts the top-level
+//                                  windows created until the sentinel's and prints "created N"
+//   xwindow sentinel            -> creates the sentinel's window and exits
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -103,22 +106,69 @@ Window find_window(Display* display, Window root, unsigned long pid) {
   return found;
 }
 
-// Counts the colours of the window's own contents. The window is redirected off screen first, so
-// windows of other tests lying on top of it cannot lend it their pixels.
-std::size_t colour_count(Display* display, Window window) {
+// The sentinel's window is told apart by a geometry no toolkit window has.
+constexpr int kSentinelX = 3, kSentinelY = 5, kSentinelWidth = 7, kSentinelHeight = 11;
+
+// Every client that connects to draw something creates at least one child of the root window
+// (the toolkit makes a hidden leader window even before its first real one), so counting the
+// root's new children catches a program that merely used the display. The server reports them
+// in the order they were made: once the sentinel's shows, every earlier one has been counted.
+int watch(Display* display, int timeout_s) {
+  const Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  XSync(display, False);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  long created = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!XPending(display)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type != CreateNotify || event.xcreatewindow.parent != root) continue;
+    const XCreateWindowEvent& made = event.xcreatewindow;
+    if (made.x == kSentinelX && made.y == kSentinelY && made.width == kSentinelWidth &&
+        made.height == kSentinelHeight) {
+      std::printf("created %ld\n", created);
+      return 0;
+    }
+    ++created;
+  }
+  std::fprintf(stderr, "xwindow: the sentinel window never appeared\n");
+  return 1;
+}
+
+// Whether the window shows a drawn page. The invoice page draws text, fields and borders in far
+// more than a handful of colours; a blank or crashed web view shows one or two. The window's own
+// contents are read (it is redirected off screen first), so windows of other tests lying on top
+// of it cannot lend it their pixels.
+bool painted(Display* display, Window window) {
+  constexpr std::size_t kDrawnPage = 16;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes)) return 0;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
+    return false;
+  }
   Pixmap pixmap = XCompositeNameWindowPixmap(display, window);
   XImage* image =
       XGetImage(display, pixmap, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
   std::unordered_set<unsigned long> colours;
   if (image) {
-    for (int y = 0; y < image->height; y += 2)
+    for (int y = 0; y < image->height && colours.size() < kDrawnPage; y += 2)
       for (int x = 0; x < image->width; x += 2) colours.insert(XGetPixel(image, x, y));
     XDestroyImage(image);
   }
   XFreePixmap(display, pixmap);
-  return colours.size();
+  return colours.size() >= kDrawnPage;
+}
+
+int sentinel(Display* display) {
+  XCreateSimpleWindow(display, DefaultRootWindow(display), kSentinelX, kSentinelY, kSentinelWidth,
+                      kSentinelHeight, 0, 0, 0);
+  XSync(display, False);
+  return 0;
 }
 
 }  // namespace
@@ -149,32 +199,6 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     std::fprintf(stderr, "xwindow: no window of process %lu\n", pid);
-    return 1;
-  }
-  if (command == "painted" && argc == 4) {
-    const Window window = std::strtoul(argv[2], nullptr, 10);
-    int event_base = 0, error_base = 0;
-    if (!XCompositeQueryExtension(display, &event_base, &error_base)) {
-      std::fprintf(stderr, "xwindow: the display has no Composite extension\n");
-      return 2;
-    }
-    XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
-    XSync(display, False);
-    // The invoice page draws text, fields and borders in far more than a handful of colours;
-    // a blank or crashed web view shows one or two.
-    constexpr std::size_t kDrawnPage = 16;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[3]));
-    std::size_t colours = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-      colours = colour_count(display, window);
-      if (colours >= kDrawnPage) {
-        std::printf("%zu\n", colours);
-        return 0;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    std::fprintf(stderr, "xwindow: window %lu shows only %zu colours\n", window, colours);
     return 1;
   }
   if (command == "close" && argc == 3) {
@@ -209,9 +233,28 @@ int main(int argc, char** argv) {
     XFree(data);
     return 0;
   }
-  std::fprintf(
-      stderr,
-      "usage: xwindow find PID TIMEOUT_S | xwindow painted ID TIMEOUT_S | xwindow close ID | "
-      "xwindow wm-name ID\n");
+  if (command == "painted" && argc == 4) {
+    const Window window = std::strtoul(argv[2], nullptr, 10);
+    int event_base = 0, error_base = 0;
+    if (!XCompositeQueryExtension(display, &event_base, &error_base)) {
+      std::fprintf(stderr, "xwindow: the display has no Composite extension\n");
+      return 2;
+    }
+    XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
+    XSync(display, False);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[3]));
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (painted(display, window)) return 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::fprintf(stderr, "xwindow: window %lu was never drawn\n", window);
+    return 1;
+  }
+  if (command == "watch" && argc == 3) return watch(display, std::atoi(argv[2]));
+  if (command == "sentinel" && argc == 2) return sentinel(display);
+  std::fprintf(stderr,
+               "usage: xwindow find PID TIMEOUT_S | close ID | wm-name ID | painted ID TIMEOUT_S | "
+               "watch TIMEOUT_S | sentinel\n");
   return 2;
 }

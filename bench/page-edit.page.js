@@ -1,6 +1,5 @@
 // Cost of one edit on a long invoice: with 1,000 item rows, one 'input' event recomputes over
-// every row and rebuilds the totals table. The bound is loose so the test does not flake; the
-// medians are returned for the record.
+// every row and rebuilds the totals table. The same page runs in the bare engine for the floor.
 const kRows = 1000;
 const kRuns = 50;
 const median = (values) => {
@@ -44,15 +43,13 @@ for (let run = 0; run < kRuns; ++run) {
   await new Promise((resolve) => setTimeout(resolve, 0));
 }
 
-const tenths = (ms) => Math.round(ms * 10) / 10;
+const hundredths = (ms) => Math.round(ms * 100) / 100;
 const result = {
   rows: document.getElementsByClassName('item').length,
-  medianEventMs: tenths(median(eventOnly)),
-  medianEventAndLayoutMs: tenths(median(withLayout)),
-  maxEventAndLayoutMs: tenths(Math.max(...withLayout)),
+  medianEventMs: hundredths(median(eventOnly)),
+  medianEventAndLayoutMs: hundredths(median(withLayout)),
+  maxEventAndLayoutMs: hundredths(Math.max(...withLayout)),
 };
 if (result.rows !== kRows) throw new Error(`${result.rows} rows`);
-if (result.medianEventAndLayoutMs > 100) {
-  throw new Error(`one edit takes ${result.medianEventAndLayoutMs} ms: ${JSON.stringify(result)}`);
-}
+delete result.rows;
 return result;
