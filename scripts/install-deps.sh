@@ -13,9 +13,13 @@ packages=(
   libx11-dev libxtst-dev libxcomposite-dev xvfb xauth dbus-daemon openssl
   fonts-dejavu-core
   clang libclang-rt-14-dev llvm
+  # run time of the tray (loaded when a page makes a tray icon) and the bus its tests run on
+  libayatana-appindicator3-1 dbus
+  # the Windows build and its checks under Wine
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 icoutils dpkg-dev
   # packages: Debian, RPM, the AppImage (its runtime links FUSE and the squashfs decompressors
   # statically) and the test root it runs in
-  dpkg-dev fakeroot lintian rpm desktop-file-utils appstream file
+  fakeroot lintian rpm nsis wixl desktop-file-utils appstream file
   squashfs-tools libsquashfuse-dev libfuse3-dev fuse3 liblz4-dev liblzo2-dev zlib1g-dev
   liblzma-dev libzstd-dev debootstrap
 )
