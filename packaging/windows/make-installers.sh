@@ -21,16 +21,17 @@ run() {
     exit 1
   fi
 }
-setup="$out/tallvik-$version-x64-setup.exe"
-msi="$out/tallvik-$version-x64.msi"
-run makensis -V2 -INPUTCHARSET UTF8 "-DEXE=$exe" "-DICON=$icon" "-DVERSION=$version" \
-  "-DOUTFILE=$setup" "$here/tallvik.nsi"
-# wixl takes source files by names relative to the .wxs file: stage the three side by side.
+# wixl takes source files by names relative to the .wxs file: stage the three side by side. The
+# program ships without its debugging information.
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp "$here/tallvik.wxs" "$stage/"
-cp "$exe" "$stage/tallvik.exe"
+run x86_64-w64-mingw32-strip -o "$stage/tallvik.exe" "$exe"
 cp "$icon" "$stage/tallvik.ico"
+setup="$out/tallvik-$version-x64-setup.exe"
+msi="$out/tallvik-$version-x64.msi"
+run makensis -V2 -INPUTCHARSET UTF8 "-DEXE=$stage/tallvik.exe" "-DICON=$icon" "-DVERSION=$version" \
+  "-DOUTFILE=$setup" "$here/tallvik.nsi"
 run wixl -a x64 -D Exe=tallvik.exe -D Icon=tallvik.ico -D "Version=$version" -o "$msi" \
   "$stage/tallvik.wxs"
 echo "Installers: $(basename "$setup") ($(stat -c %s "$setup") bytes)," \
