@@ -160,6 +160,9 @@ std::string read(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Links and byte-counted name limits are what the Linux download folder has; the Windows build
+// stores no downloads (it has no web view), and its test prefix cannot make links.
+#if !defined(_WIN32)
 TEST_F(DownloadFolder, TreatsEveryEntryAsTakenAndFollowsNoLink) {
   const fs::path dir = folder();
   std::ofstream(dir / "file.json") << "kept";
@@ -215,6 +218,8 @@ TEST_F(DownloadFolder, LongMultiByteNamesAreStoredWithinTheFileSystemsLimit) {
   }
   EXPECT_TRUE(fs::path(second).filename().string().ends_with(" (1).json"));
 }
+
+#endif
 
 TEST_F(DownloadFolder, ANameThatCannotBeClaimedGivesNothing) {
   std::ofstream(root_ / "blocker") << "x";
