@@ -81,18 +81,30 @@ const WindowConfig* App::config_of(std::string_view label) const {
 void App::serve_asset_request(SchemeRequest request, SchemeResponder responder) {
   if (state_.observer && state_.observer->serve(request, responder)) return;
   AssetResponse asset = serve_asset(*context_.assets, request.path);
+  // Whatever page asks, only our own origin may read what we serve: a page from anywhere else
+  // must never read the compiled-in files.
   responder.respond(
       with_origin({asset.status, std::string(asset.mime_type), std::move(asset.body), {}},
-                  origin_of(request.page_uri)));
+                  std::string(backend_->app_origin())));
 }
 
 void App::serve_ipc_request(SchemeRequest request, SchemeResponder responder) {
-  const std::string origin = origin_of(request.page_uri);
+  // The replies name our own origin whatever page the web view shows; whether the caller is a
+  // page of ours is decided from its address alone.
+  const std::string origin(backend_->app_origin());
   if (request.method == "OPTIONS") {
     responder.respond(ipc_response(make_ipc_preflight(), origin));
     return;
   }
   const HeaderLookup header = [&request](std::string_view name) { return request.header(name); };
+  if (request.body_too_long || request.body.size() > kMaxRequestBody) {
+    // Refused unread. A call of ours hears why; a forged one hears nothing, as below.
+    responder.respond(ipc_response(has_valid_invoke_key(header, invoke_key_)
+                                       ? make_ipc_reply({false, body_too_long_message()})
+                                       : make_ipc_refusal(),
+                                   origin));
+    return;
+  }
   auto parsed = parse_ipc_request(request.path, header, request.body, invoke_key_);
   if (!parsed) {
     // Wrong key, or not a call at all: nothing runs and nothing answers it.
@@ -107,8 +119,9 @@ void App::serve_ipc_request(SchemeRequest request, SchemeResponder responder) {
     shared->respond(ipc_response(make_ipc_reply(reply), origin));
   });
   Caller caller{request.webview_label, request.webview_label,
-                origin == backend_->app_origin() ? Origin{Origin::Kind::Local, {}}
-                                                 : Origin{Origin::Kind::Remote, request.page_uri}};
+                origin_of(request.page_uri) == origin
+                    ? Origin{Origin::Kind::Local, {}}
+                    : Origin{Origin::Kind::Remote, request.page_uri}};
   dispatch(Invoke{std::move(call.command), std::move(call.args), std::move(resolver), {}}, caller);
 }
 
@@ -147,10 +160,29 @@ void App::dispatch(Invoke invoke, const Caller& caller) {
 // ---- pages and windows
 // ----------------------------------------------------------------------------
 
-bool App::allows_navigation(std::string_view uri) const {
-  // A file dropped on a web view makes the engine open it in place of the page, and with the
-  // page would go everything typed into it. Local files are never a page of ours.
-  return !uri.starts_with("file:");
+bool App::allows_navigation(std::string_view webview_label, std::string_view uri) {
+  // Anywhere else the page, and everything typed into it, would be gone with no way back: a
+  // link, a form, a script setting the location, a file dropped on the web view. A blob: URL of
+  // our own origin is a download the page started (or a document it made, which allows_page()
+  // keeps out of the main frame).
+  const std::string_view origin = backend_->app_origin();
+  constexpr std::string_view kBlob = "blob:";
+  if (is_address_at(uri, origin) ||
+      (uri.starts_with(kBlob) && is_address_at(uri.substr(kBlob.size()), origin))) {
+    return true;
+  }
+  refuse_navigation(webview_label, uri);
+  return false;
+}
+
+bool App::allows_page(std::string_view webview_label, std::string_view uri) {
+  if (is_address_at(uri, backend_->app_origin())) return true;
+  refuse_navigation(webview_label, uri);
+  return false;
+}
+
+void App::refuse_navigation(std::string_view webview_label, std::string_view uri) {
+  if (state_.observer) state_.observer->navigation_refused(webview_label, uri);
 }
 
 void App::page_committed(std::string_view webview_label) {

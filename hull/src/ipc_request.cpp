@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstddef>
 #include <limits>
+#include <string>
 
 #include "hull/fatal.hpp"
 #include "request_path.hpp"
@@ -136,6 +137,13 @@ IpcReply make_ipc_reply(const InvokeReply& reply) {
                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
   return out;
+}
+
+std::string body_too_long_message() {
+  static_assert(kMaxRequestBody % (1024 * 1024) == 0);
+  return "IPC request body is larger than the limit of " +
+         std::to_string(kMaxRequestBody / (1024 * 1024)) + " MiB (" +
+         std::to_string(kMaxRequestBody) + " bytes)";
 }
 
 IpcReply make_ipc_refusal() {

@@ -56,6 +56,9 @@ using IpcReply = SchemeResponse;
 // application/octet-stream, with Hull-Response telling the bridge to resolve or reject.
 IpcReply make_ipc_reply(const InvokeReply& reply);
 
+// The rejection of a call whose body is longer than kMaxRequestBody.
+std::string body_too_long_message();
+
 // For a call with a wrong or missing key: nothing that the bridge would take as an answer.
 IpcReply make_ipc_refusal();
 

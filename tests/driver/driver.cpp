@@ -141,6 +141,10 @@ void Driver::page_loaded(std::string_view webview_label) {
       this);
 }
 
+void Driver::navigation_refused(std::string_view, std::string_view uri) {
+  refused_navigations_.emplace_back(uri);
+}
+
 void Driver::script_done(bool ok, std::string line) {
   result_ok_ = ok;
   result_line_ = std::move(line);
@@ -279,6 +283,8 @@ bool Driver::serve(const hull::SchemeRequest& request, hull::SchemeResponder& re
 
   if (route == "dialogs") {
     responder.respond(json_response(dialogs_));
+  } else if (route == "refused-navigations") {
+    responder.respond(json_response(refused_navigations_));
   } else if (route == "choose-file") {
     const auto value = json_body(request);
     next_choice_.emplace();

@@ -1,8 +1,8 @@
 #pragma once
 // The end-to-end driver: watches the shell through its observer hook. Runs a script in the first
 // loaded page, records and dismisses the page's dialogs, answers file choosers, reports finished
-// downloads, and serves a few helper routes under /__driver/ on the application origin. Linked
-// only into tallvik-driver.
+// downloads and refused navigations, and serves a few helper routes under /__driver/ on the
+// application origin. Linked only into tallvik-driver.
 
 #include <deque>
 #include <functional>
@@ -38,6 +38,7 @@ class Driver final : public hull::Observer {
   void attached(hull::Backend& backend) override;
   std::vector<std::string> page_scripts() override;
   void page_loaded(std::string_view webview_label) override;
+  void navigation_refused(std::string_view webview_label, std::string_view uri) override;
   std::optional<hull::DialogAnswer> script_dialog(std::string_view webview_label,
                                                   const hull::ScriptDialog& dialog) override;
   std::optional<std::vector<std::string>> file_chooser(std::string_view webview_label) override;
@@ -61,6 +62,7 @@ class Driver final : public hull::Observer {
   std::string page_label_;   // the web view the script runs in
   std::string scratch_dir_;  // made on first use, removed on every exit
   std::vector<std::string> dialogs_;
+  std::vector<std::string> refused_navigations_;
   std::optional<std::vector<std::string>> next_choice_;  // empty: cancel
   std::deque<std::string> finished_downloads_;
   std::deque<hull::SchemeResponder> waiting_for_download_;

@@ -17,6 +17,8 @@
   Object.defineProperty(window, "driver", {
     value: Object.freeze({
       dialogs: () => syncRequest("GET", "dialogs"),
+      // Every address the shell kept a frame of the page from going to, oldest first.
+      refusedNavigations: () => syncRequest("GET", "refused-navigations"),
       chooseFile: (path) => {
         syncRequest("POST", "choose-file", JSON.stringify(path === undefined ? null : path));
       },

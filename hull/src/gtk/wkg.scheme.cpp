@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app.hpp"
@@ -12,15 +13,20 @@ namespace {
 
 using BytesHandle = CHandle<GBytes, g_bytes_unref>;
 
-std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
+// The body up to one byte past the limit; `too_long` tells whether it went on beyond it.
+std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request, bool& too_long) {
   std::vector<std::uint8_t> body;
+  too_long = false;
   auto stream = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return body;
   std::uint8_t buffer[65536];
-  gssize n;
-  while ((n = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr)) > 0) {
+  while (body.size() <= kMaxRequestBody) {
+    const std::size_t wanted = std::min(sizeof buffer, kMaxRequestBody + 1 - body.size());
+    const gssize n = g_input_stream_read(stream.get(), buffer, wanted, nullptr, nullptr);
+    if (n <= 0) break;
     body.insert(body.end(), buffer, buffer + n);
   }
+  too_long = body.size() > kMaxRequestBody;
   return body;
 }
 
@@ -103,7 +109,7 @@ SchemeRequest to_scheme_request(const GtkBackend& backend, WebKitURISchemeReques
         },
         &result);
   }
-  result.body = read_body(request);
+  result.body = read_body(request, result.body_too_long);
   if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
     if (const char* uri = webkit_web_view_get_uri(view)) result.page_uri = uri;
     if (const WindowRecord* window = backend.window_showing(view)) {
