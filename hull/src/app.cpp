@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "bridge_scripts.hpp"
 #include "builtin.hpp"
 #include "download_name.hpp"
+#include "guarded.hpp"
 #include "hull/fatal.hpp"
 #include "ipc_request.hpp"
 
@@ -105,7 +107,45 @@ void App::serve_ipc_request(SchemeRequest request, SchemeResponder responder) {
                                    origin));
     return;
   }
-  auto parsed = parse_ipc_request(request.path, header, request.body, invoke_key_);
+  if (request.body.size() < kParseAsideFrom) {
+    auto parsed = parse_ipc_request(request.path, header, request.body, invoke_key_);
+    answer_ipc_request(std::move(parsed), request, std::move(responder));
+    return;
+  }
+  // A long body is parsed on a thread of its own, so that meanwhile the main thread goes on with
+  // the pages and every other call. Such a call may be answered after calls sent later.
+  struct Aside {
+    SchemeRequest request;
+    SchemeResponder responder;
+    Result<IpcRequest> parsed = Error{"not parsed yet"};
+  };
+  auto aside = std::make_shared<Aside>(Aside{std::move(request), std::move(responder)});
+  try {
+    std::thread([this, aside] {
+      guarded([&] {
+        const SchemeRequest& request = aside->request;
+        const HeaderLookup header = [&request](std::string_view name) {
+          return request.header(name);
+        };
+        aside->parsed = parse_ipc_request(request.path, header, request.body, invoke_key_);
+        aside->request.body = {};
+        backend_->post([this, aside] {
+          answer_ipc_request(std::move(aside->parsed), aside->request, std::move(aside->responder));
+        });
+      });
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the main thread parses it after all.
+    const SchemeRequest& kept = aside->request;
+    const HeaderLookup kept_header = [&kept](std::string_view name) { return kept.header(name); };
+    auto parsed = parse_ipc_request(kept.path, kept_header, kept.body, invoke_key_);
+    answer_ipc_request(std::move(parsed), kept, std::move(aside->responder));
+  }
+}
+
+void App::answer_ipc_request(Result<IpcRequest> parsed, const SchemeRequest& request,
+                             SchemeResponder responder) {
+  const std::string origin(backend_->app_origin());
   if (!parsed) {
     // Wrong key, or not a call at all: nothing runs and nothing answers it.
     responder.respond(ipc_response(make_ipc_refusal(), origin));

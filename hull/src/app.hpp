@@ -16,6 +16,7 @@
 #include "hull/acl.hpp"
 #include "hull/context.hpp"
 #include "hull/runtime.hpp"
+#include "ipc_request.hpp"
 #include "observer.hpp"
 #include "scheme.hpp"
 
@@ -95,7 +96,12 @@ class App final : public Runtime {
   void evaluate_script(std::string_view webview_label, const std::string& script) override;
 
  private:
+  // Bodies from this size up are parsed away from the main thread.
+  static constexpr std::size_t kParseAsideFrom = std::size_t{1} << 20;
+
   void create_windows();
+  void answer_ipc_request(Result<IpcRequest> parsed, const SchemeRequest& request,
+                          SchemeResponder responder);
   void refuse_navigation(std::string_view webview_label, std::string_view uri);
   const WindowConfig* config_of(std::string_view label) const;
 

@@ -103,6 +103,15 @@ struct Fixture {
   std::optional<hull::SchemeResponse> call(std::string command, std::string body = "{}",
                                            std::string label = "main",
                                            std::string page = "hull://localhost/index.html") {
+    std::optional<hull::SchemeResponse> answer;
+    send(answer, std::move(command), std::move(body), std::move(label), std::move(page));
+    return answer;
+  }
+
+  // The same call, its response put into `answer` whenever it comes.
+  void send(std::optional<hull::SchemeResponse>& answer, std::string command,
+            std::string body = "{}", std::string label = "main",
+            std::string page = "hull://localhost/index.html") {
     hull::SchemeRequest request;
     request.method = "POST";
     request.path = "/" + escape(command);
@@ -113,11 +122,9 @@ struct Fixture {
     request.body.assign(body.begin(), body.end());
     request.page_uri = std::move(page);
     request.webview_label = std::move(label);
-    std::optional<hull::SchemeResponse> answer;
-    app->serve_ipc_request(std::move(request), hull::SchemeResponder([&](hull::SchemeResponse r) {
-                             answer = std::move(r);
-                           }));
-    return answer;
+    app->serve_ipc_request(
+        std::move(request),
+        hull::SchemeResponder([&answer](hull::SchemeResponse r) { answer = std::move(r); }));
   }
 
   // As encodeURIComponent() writes the characters test commands use.
@@ -234,7 +241,12 @@ TEST(AppDispatch, BodiesBeyondTheLimitAreRefusedUnread) {
     const std::string open = R"({"name":")", close = R"("})";
     return open + std::string(size - open.size() - close.size(), 'x') + close;
   };
-  const auto at_limit = fixture.call("greet", body_of(hull::kMaxRequestBody));
+  std::optional<hull::SchemeResponse> at_limit;
+  fixture.send(at_limit, "greet", body_of(hull::kMaxRequestBody));
+  // Parsed on a thread of its own, then answered on the main thread.
+  EXPECT_FALSE(at_limit);
+  EXPECT_TRUE(heard.empty());
+  fixture.backend->run_posted();
   ASSERT_TRUE(at_limit);
   EXPECT_EQ(header(*at_limit, "Hull-Response"), "ok");
   EXPECT_EQ(heard, std::vector<std::size_t>{hull::kMaxRequestBody - 11});
