@@ -1,9 +1,11 @@
 # Two entry points: `make run` builds and starts tallvik, `make test` builds and runs every test.
+# `make fuzz` runs each fuzz harness for FUZZ_SECONDS (sanitizer builds under build/).
 # `make bench` builds and runs the benchmarks, against a bare WebKitGTK window where it can.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test bench build configure deps clean
+.PHONY: run test bench build configure deps clean fuzz
 
 deps:
 	@./scripts/install-deps.sh
@@ -21,6 +23,9 @@ build: configure
 
 test: build
 	@./scripts/run-tests.sh $(BUILD)
+
+fuzz: deps
+	@./tests/fuzz/run.sh --fuzz $(FUZZ_SECONDS)
 
 bench:
 	@./scripts/install-deps.sh --bench

@@ -12,6 +12,9 @@ packages=(
   libbrotli-dev nlohmann-json3-dev libgtest-dev googletest
   libx11-dev libxtst-dev xvfb xauth dbus-daemon openssl
   fonts-dejavu-core
+  clang libclang-rt-14-dev llvm
+  # run time of the tray (loaded when a page makes a tray icon) and the bus its tests run on
+  libayatana-appindicator3-1 dbus
 )
 [[ "${1:-}" == "--bench" ]] && packages+=(libbenchmark-dev)
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

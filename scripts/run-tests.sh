@@ -4,5 +4,6 @@
 set -euo pipefail
 build=${1:-build}
 shift || true
+(($#)) || "$(dirname "$0")/../tests/fuzz/run.sh"  # sanitizer builds: unit tests under ASan/UBSan, fuzzers
 exec "$(dirname "$0")/private-session.sh" \
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

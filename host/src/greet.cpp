@@ -16,6 +16,9 @@ constexpr std::string_view kNameKey = "name";
 hull::Result<std::string> read_name(const hull::InvokeBody& args) {
   const std::string command(kGreet);
   const std::string key(kNameKey);
+  if (const auto* rejected = std::get_if<hull::RejectedJson>(&args)) {
+    return hull::Error{rejected->reason};
+  }
   const auto* json = std::get_if<nlohmann::json>(&args);
   if (json == nullptr) {
     return hull::Error{"command " + command + " expected a value for key " + key +

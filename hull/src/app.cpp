@@ -226,8 +226,9 @@ void App::refuse_navigation(std::string_view webview_label, std::string_view uri
 }
 
 void App::page_committed(std::string_view webview_label) {
-  // The page that went away took its callbacks with it.
+  // The page that went away took its callbacks and its resources with it.
   listeners().forget_webview(webview_label);
+  resources().forget_window(webview_label);
 }
 
 void App::page_loaded(std::string_view webview_label) {
@@ -235,6 +236,7 @@ void App::page_loaded(std::string_view webview_label) {
 }
 
 void App::window_closed(std::string_view label) {
+  resources().forget_window(label);
   std::erase(windows_, label);
   if (windows_.empty()) backend_->quit();
 }
@@ -344,5 +346,38 @@ std::vector<WebviewInfo> App::webviews() const { return backend_->webviews(); }
 void App::evaluate_script(std::string_view webview_label, const std::string& script) {
   backend_->evaluate_script(webview_label, script);
 }
+
+// ---- images, menus, the tray: the models are ours, the back end draws them ----------------------
+
+Result<RgbaImage> App::decode_image(std::span<const std::uint8_t> bytes) const {
+  return backend_->decode_image(bytes);
+}
+
+Result<RgbaImage> App::load_image(const std::string& path) const {
+  return backend_->load_image(path);
+}
+
+Result<void> App::set_window_menu(std::string_view window_label, std::shared_ptr<MenuNode> menu) {
+  return backend_->set_window_menu(window_label, std::move(menu));
+}
+
+Result<void> App::popup_menu(std::string_view window_label, std::shared_ptr<MenuNode> menu,
+                             std::optional<std::pair<double, double>> at) {
+  return backend_->popup_menu(window_label, std::move(menu), at);
+}
+
+void App::menus_changed() { backend_->menus_changed(); }
+
+Result<void> App::update_tray(const TrayIcon& tray) {
+  // A tray icon without a picture of its own shows the application's window icon.
+  if (!tray.icon && !fallback_tray_icon_ && context_.default_window_icon) {
+    const Image& icon = *context_.default_window_icon;
+    fallback_tray_icon_.emplace(std::vector<std::uint8_t>(icon.rgba.begin(), icon.rgba.end()),
+                                icon.width, icon.height);
+  }
+  return backend_->update_tray(tray, fallback_tray_icon_ ? &*fallback_tray_icon_ : nullptr);
+}
+
+void App::remove_tray(std::string_view id) { backend_->remove_tray(id); }
 
 }  // namespace hull

@@ -91,6 +91,15 @@ class App final : public Runtime {
   std::optional<PhysicalPosition> cursor_position() const override;
   bool toggle_maximize(std::string_view window_label) override;
   std::vector<WebviewInfo> webviews() const override;
+  Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes) const override;
+  Result<RgbaImage> load_image(const std::string& path) const override;
+  Result<void> set_window_menu(std::string_view window_label,
+                               std::shared_ptr<MenuNode> menu) override;
+  Result<void> popup_menu(std::string_view window_label, std::shared_ptr<MenuNode> menu,
+                          std::optional<std::pair<double, double>> at) override;
+  void menus_changed() override;
+  Result<void> update_tray(const TrayIcon& tray) override;
+  void remove_tray(std::string_view id) override;
 
  protected:
   void evaluate_script(std::string_view webview_label, const std::string& script) override;
@@ -108,8 +117,9 @@ class App final : public Runtime {
   Context context_;
   Builder::State state_;
   std::unique_ptr<Backend> backend_;
-  std::string invoke_key_;            // per run; never logged or shown
-  std::vector<std::string> windows_;  // labels of the open windows, in opening order
+  std::string invoke_key_;                       // per run; never logged or shown
+  std::vector<std::string> windows_;             // labels of the open windows, in opening order
+  std::optional<RgbaImage> fallback_tray_icon_;  // the default window icon, copied when needed
 };
 
 }  // namespace hull

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,41 @@ class Backend {
   virtual std::string current_directory() const = 0;
   // The desktop's folder for downloads (the home folder when none is set up).
   virtual std::string downloads_folder() const = 0;
+
+  // ---- images, menus, the tray ------------------------------------------------------------
+  // The models are the App's (ui.hpp); the back end draws them, carries out predefined items
+  // with its toolkit, and reports chosen items to app.menu_item_activated() and what the user
+  // does to a tray icon to app.tray_event(). A back end without them yet answers each with
+  // unavailable(), which the page receives as the command's error.
+  virtual Result<RgbaImage> decode_image(std::span<const std::uint8_t> /*bytes*/) const {
+    return unavailable("decoding images");
+  }
+  virtual Result<RgbaImage> load_image(const std::string& /*path*/) const {
+    return unavailable("reading image files");
+  }
+  // The window's menu bar, in place of the one it had; null takes it away.
+  virtual Result<void> set_window_menu(std::string_view /*window_label*/,
+                                       std::shared_ptr<MenuNode> /*menu*/) {
+    return unavailable("window menus");
+  }
+  // At a point of the window's web view in logical pixels, or where the pointer is.
+  virtual Result<void> popup_menu(std::string_view /*window_label*/,
+                                  std::shared_ptr<MenuNode> /*menu*/,
+                                  std::optional<std::pair<double, double>> /*at*/) {
+    return unavailable("pop-up menus");
+  }
+  // Some model changed: every menu shown is drawn anew.
+  virtual void menus_changed() {}
+  // Shows the tray icon `tray.id` or brings it up to date; `fallback_icon` when it has none.
+  virtual Result<void> update_tray(const TrayIcon& /*tray*/, const RgbaImage* /*fallback_icon*/) {
+    return unavailable("tray icons");
+  }
+  virtual void remove_tray(std::string_view /*id*/) {}
+
+ protected:
+  static Error unavailable(std::string_view what) {
+    return Error{std::string(what) + " is not available on this desktop yet"};
+  }
 };
 
 // The back end compiled into this program.

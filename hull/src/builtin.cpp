@@ -9,7 +9,9 @@ bool TablePlugin::invoke(PluginCall& call) {
   if (handler == handlers_.end()) return false;
   const PluginArgs args(call.command, call.invoke.args);
   auto answer = handler->second(call, args);
-  if (answer) {
+  if (answer && answer.value().is_binary()) {
+    call.invoke.resolver.resolve_bytes(std::move(answer.value().get_binary()));
+  } else if (answer) {
     call.invoke.resolver.resolve(std::move(answer).value());
   } else {
     call.invoke.resolver.reject(answer.error().message);
@@ -46,35 +48,11 @@ std::vector<std::unique_ptr<Plugin>> make_all() {
   plugins.push_back(make_path_plugin());
   plugins.push_back(make_window_plugin());
   plugins.push_back(make_webview_plugin());
-  plugins.push_back(
-      make_unsupported_plugin("image", {"from_bytes", "from_path", "new", "rgba", "size"}));
-  plugins.push_back(make_unsupported_plugin("menu", {"append",
-                                                     "create_default",
-                                                     "get",
-                                                     "insert",
-                                                     "is_checked",
-                                                     "is_enabled",
-                                                     "items",
-                                                     "new",
-                                                     "popup",
-                                                     "prepend",
-                                                     "remove",
-                                                     "remove_at",
-                                                     "set_accelerator",
-                                                     "set_as_app_menu",
-                                                     "set_as_help_menu_for_nsapp",
-                                                     "set_as_window_menu",
-                                                     "set_as_windows_menu_for_nsapp",
-                                                     "set_checked",
-                                                     "set_enabled",
-                                                     "set_icon",
-                                                     "set_text",
-                                                     "text"}));
-  plugins.push_back(make_unsupported_plugin(
-      "tray", {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
-               "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip",
-               "set_visible"}));
-  plugins.push_back(make_unsupported_plugin("resources", {"close"}));
+  plugins.push_back(make_image_plugin());
+  auto [menu, tray] = make_menu_and_tray_plugins();
+  plugins.push_back(std::move(menu));
+  plugins.push_back(std::move(tray));
+  plugins.push_back(make_resources_plugin());
   return plugins;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-// The shell's built-in plug-ins ("app", "event", "path", "window", "webview", and "image",
-// "menu", "tray", "resources", which this shell names but does not carry out). They work only
-// through the Runtime interface, so they are the same on every platform.
+// The shell's built-in plug-ins ("app", "event", "path", "window", "webview", "image", "menu",
+// "tray" and "resources"). They work only through the Runtime interface, so they are the same on
+// every platform.
 //
 // Each is a table from command name to a function that reads the arguments and returns the
-// answer or the reason the call fails; a command missing from the table is not the plug-in's.
+// answer or the reason the call fails; a command missing from the table is not the plug-in's. An
+// answer that is a JSON binary value goes to the page as bytes.
 
 #include <functional>
 #include <map>
@@ -48,6 +49,10 @@ std::unique_ptr<Plugin> make_event_plugin();
 std::unique_ptr<Plugin> make_path_plugin();
 std::unique_ptr<Plugin> make_window_plugin();
 std::unique_ptr<Plugin> make_webview_plugin();
+std::unique_ptr<Plugin> make_image_plugin();
+std::unique_ptr<Plugin> make_resources_plugin();
+// The two share the ids they hand out and the tray icons that exist.
+std::pair<std::unique_ptr<Plugin>, std::unique_ptr<Plugin>> make_menu_and_tray_plugins();
 // Answers each of `commands` with unsupported_message().
 std::unique_ptr<Plugin> make_unsupported_plugin(std::string name,
                                                 std::vector<std::string_view> commands);

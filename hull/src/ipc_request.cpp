@@ -65,6 +65,27 @@ std::string command_of(std::string_view path) {
   return percent_decode(path);
 }
 
+// "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error while parsing
+// value - invalid string: ...; last read: '..." -> "invalid string: ... at line 1, column 9":
+// what is wrong and where, without the parser's own numbering or an echo of the page's text.
+std::string json_rejection(const nlohmann::json::parse_error& error) {
+  std::string_view text = error.what();
+  std::string_view where;
+  if (const auto at = text.find("parse error at "); at != std::string_view::npos) {
+    where = text.substr(at + 15);
+    where = where.substr(0, where.find(':'));
+  }
+  if (const auto dash = text.find(" - "); dash != std::string_view::npos) {
+    text.remove_prefix(dash + 3);
+  } else if (const auto colon = text.rfind(": "); colon != std::string_view::npos) {
+    text.remove_prefix(colon + 2);
+  }
+  text = text.substr(0, text.find("; last read"));
+  std::string reason = "the arguments are not valid JSON: " + std::string(text);
+  if (!where.empty()) reason += " at " + std::string(where);
+  return reason;
+}
+
 Result<InvokeBody> read_body(const HeaderLookup& header, std::span<const std::uint8_t> body) {
   const auto content_type = header(kContentTypeHeader);
   if (!content_type) return Error{"IPC request lacks the Content-Type header"};
@@ -77,9 +98,11 @@ Result<InvokeBody> read_body(const HeaderLookup& header, std::span<const std::ui
     return Error{"IPC request has an unknown content type: \"" + *content_type + "\""};
   }
   if (body.empty()) return InvokeBody(nlohmann::json(nullptr));
-  auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded()) return Error{"IPC request body is not valid JSON"};
-  return InvokeBody(std::move(json));
+  try {
+    return InvokeBody(nlohmann::json::parse(body.begin(), body.end()));
+  } catch (const nlohmann::json::parse_error& error) {
+    return InvokeBody(RejectedJson{json_rejection(error)});
+  }
 }
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) {
@@ -129,6 +152,10 @@ IpcReply make_ipc_reply(const InvokeReply& reply) {
   if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply.body)) {
     out.content_type = std::string(kBytesType);
     out.body = *bytes;
+  } else if (const auto* rejected = std::get_if<RejectedJson>(&reply.body)) {
+    out.content_type = std::string(kJsonType);
+    out.body = bytes_of(nlohmann::json(rejected->reason)
+                            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } else {
     out.content_type = std::string(kJsonType);
     // A command may hand back text that is not valid UTF-8; replacing those bytes keeps the

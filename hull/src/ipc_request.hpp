@@ -44,7 +44,7 @@ bool has_valid_invoke_key(const HeaderLookup& header, std::string_view expected_
 
 // `path` is the request URL without scheme and host ("/plugin%3Aopener%7Copen_url", a query is
 // ignored). The invoke key is checked first, so a forged call learns nothing about the rest. An
-// empty JSON body stands for JSON null.
+// empty JSON body stands for JSON null; a JSON body the parser refuses is a RejectedJson.
 Result<IpcRequest> parse_ipc_request(std::string_view path, const HeaderLookup& header,
                                      std::span<const std::uint8_t> body,
                                      std::string_view expected_key);

@@ -37,8 +37,6 @@ constexpr std::array kSignatures = {
     Signature{0, "ID3\x02\x00"sv, "audio/mpeg"sv},
     Signature{0, "ID3\x03\x00"sv, "audio/mpeg"sv},
     Signature{0, "ID3\x04\x00"sv, "audio/mpeg"sv},
-    Signature{4, "ftypavif"sv, "image/avif"sv},
-    Signature{4, "ftyp"sv, "video/mp4"sv},
 };
 
 bool has_at(std::span<const std::uint8_t> content, std::size_t offset, std::string_view magic) {
@@ -47,6 +45,16 @@ bool has_at(std::span<const std::uint8_t> content, std::size_t offset, std::stri
     if (content[offset + i] != static_cast<std::uint8_t>(magic[i])) return false;
   }
   return true;
+}
+
+// ISO media (MP4, AVIF) starts with its "ftyp" box: a big-endian size, then the name. Text can
+// hold "ftyp" at that place ("var ftyp = 1;"), but its first four bytes never read as the size of
+// a box that fits in the file.
+bool starts_with_file_type_box(std::span<const std::uint8_t> content) {
+  if (!has_at(content, 4, "ftyp")) return false;
+  const std::uint32_t box_size = std::uint32_t{content[0]} << 24 | std::uint32_t{content[1]} << 16 |
+                                 std::uint32_t{content[2]} << 8 | std::uint32_t{content[3]};
+  return box_size >= 8 && box_size % 4 == 0 && box_size <= content.size();
 }
 
 }  // namespace
@@ -60,6 +68,9 @@ std::optional<std::string_view> sniff_media_type(std::span<const std::uint8_t> c
   }
   for (const Signature& s : kSignatures) {
     if (has_at(content, s.offset, s.magic)) return s.type;
+  }
+  if (starts_with_file_type_box(content)) {
+    return has_at(content, 8, "avif") ? "image/avif" : "video/mp4";
   }
   return std::nullopt;
 }

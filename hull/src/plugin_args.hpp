@@ -24,6 +24,11 @@ class PluginArgs {
   Result<std::vector<std::string>> strings(std::string_view key) const;
   Result<double> number(std::string_view key) const;
   Result<std::uint32_t> id(std::string_view key) const;  // a whole number 0 ... 2^32-1
+  // Absent or null: nothing.
+  Result<std::optional<bool>> optional_bool(std::string_view key) const;
+  Result<bool> boolean(std::string_view key) const;
+  // A sequence of whole numbers 0 ... 255; when the call carried bytes, those bytes.
+  Result<std::vector<std::uint8_t>> bytes(std::string_view key) const;
   // Any JSON value; absent is null.
   Result<nlohmann::json> value(std::string_view key) const;
   // Absent, null or missing: nothing; a value: that value.
@@ -38,8 +43,9 @@ class PluginArgs {
   Result<const nlohmann::json*> required(std::string_view key) const;
 
   std::string command_;
-  const nlohmann::json* json_ = nullptr;  // null when the call carried bytes
+  const nlohmann::json* json_ = nullptr;    // null when the call carried bytes
+  const RejectedJson* rejected_ = nullptr;  // set when the body was not JSON
+  const std::vector<std::uint8_t>* bytes_ = nullptr;
 };
-
 
 }  // namespace hull

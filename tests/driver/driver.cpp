@@ -36,6 +36,38 @@ std::string query_value(std::string_view path, const char* key) {
   return value ? value : "";
 }
 
+// Where a shown menu item with that text is, in screen coordinates: {x, y} of its middle, or
+// null. Mnemonic marks do not count.
+nlohmann::json find_menu_item(GtkWidget* widget, const std::string& text) {
+  if (GTK_IS_MENU_ITEM(widget) && gtk_widget_get_mapped(widget)) {
+    const char* shown = gtk_menu_item_get_label(GTK_MENU_ITEM(widget));
+    std::string label = shown ? shown : "";
+    std::erase(label, '_');
+    GtkAllocation box{};
+    gtk_widget_get_allocation(widget, &box);
+    if (label == text && box.width > 1 && box.height > 1) {
+      int x = 0, y = 0;
+      gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+      return {{"x", x + box.x + box.width / 2}, {"y", y + box.y + box.height / 2}};
+    }
+  }
+  nlohmann::json found;
+  if (GTK_IS_CONTAINER(widget)) {
+    struct Search {
+      const std::string* text;
+      nlohmann::json* found;
+    } search{&text, &found};
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+          auto& search = *static_cast<Search*>(data);
+          if (search.found->is_null()) *search.found = find_menu_item(child, *search.text);
+        },
+        &search);
+  }
+  return found;
+}
+
 nlohmann::json json_body(const hull::SchemeRequest& request) {
   return nlohmann::json::parse(request.body.begin(), request.body.end(), nullptr, false);
 }
@@ -302,6 +334,42 @@ bool Driver::serve(const hull::SchemeRequest& request, hull::SchemeResponder& re
     const double y = point["y"].get<double>();
     backend_->post([this, x, y] { send_click(x, y); });
     responder.respond(json_response(true));
+  } else if (route == "menu-item") {
+    const std::string text = query_value(path, "text");
+    nlohmann::json found;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* window = toplevels; window && found.is_null(); window = window->next) {
+      found = find_menu_item(GTK_WIDGET(window->data), text);
+    }
+    g_list_free(toplevels);
+    responder.respond(json_response(found));
+  } else if (route == "pointer-click") {
+    const auto point = json_body(request);
+    if (!options_.click_pointer || !point.is_object() || !point.contains("x") ||
+        !point.contains("y") || !point["x"].is_number() || !point["y"].is_number()) {
+      responder.respond(status_response(400));
+      return true;
+    }
+    options_.click_pointer(point["x"].get<int>(), point["y"].get<int>());
+    responder.respond(json_response(true));
+  } else if (route == "press-keys") {
+    const auto keys = json_body(request);
+    if (!options_.press_keys || !keys.is_array() ||
+        !std::all_of(keys.begin(), keys.end(), [](const auto& k) { return k.is_string(); })) {
+      responder.respond(status_response(400));
+      return true;
+    }
+    options_.press_keys(keys.get<std::vector<std::string>>());
+    responder.respond(json_response(true));
+  } else if (route == "window-origin") {
+    // The screen position of the page's web view, for clicks given in page coordinates.
+    int x = 0, y = 0;
+    if (WebKitWebView* view = backend_->web_view(page_label_)) {
+      if (GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view))) {
+        gdk_window_get_origin(target, &x, &y);
+      }
+    }
+    responder.respond(json_response({{"x", x}, {"y", y}}));
   } else if (route == "drag-files") {
     const auto value = json_body(request);
     const bool valid = value.is_object() && value.contains("paths") && value["paths"].is_array() &&

@@ -26,6 +26,10 @@ struct DriverOptions {
   // Presses the primary button at (from_x, from_y), moves the pointer to (to_x, to_y) and
   // releases it there, in screen coordinates, while the event loop keeps running.
   std::function<void(int from_x, int from_y, int to_x, int to_y)> drag_pointer;
+  // Moves the pointer to (x, y) on the screen and clicks the primary button there.
+  std::function<void(int x, int y)> click_pointer;
+  // Presses the keys (X key names such as "Control_L", "s") in order, then releases them.
+  std::function<void(std::vector<std::string> keys)> press_keys;
 };
 
 class Driver final : public hull::Observer {

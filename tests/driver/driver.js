@@ -40,6 +40,17 @@
       dragFiles: (paths, x = 300, y = 300) => {
         syncRequest("POST", "drag-files", JSON.stringify({ paths, x, y }));
       },
+      // Where a shown menu item with that text is on the screen ({x, y}), or null.
+      menuItem: (text) => syncRequest("GET", "menu-item?text=" + encodeURIComponent(text)),
+      // A real click through the window system at a point of the screen.
+      pointerClick: (point) => {
+        syncRequest("POST", "pointer-click", JSON.stringify(point));
+      },
+      // Real key presses through the window system: X key names, pressed in order, released.
+      pressKeys: (...keys) => {
+        syncRequest("POST", "press-keys", JSON.stringify(keys));
+      },
+      windowOrigin: () => syncRequest("GET", "window-origin"),
       download: async () => (await fetchOk(route("download"))).json(),
       readFile: async (path) =>
         (await fetchOk(route("read?path=" + encodeURIComponent(path)))).arrayBuffer(),

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "driver.hpp"
 #include "lib.hpp"
@@ -46,6 +47,47 @@ void drag_pointer(int from_x, int from_y, int to_x, int to_y) {
   }).detach();
 }
 
+// A real click, likewise from outside the toolkit.
+void click_pointer(int x, int y) {
+  std::thread([=] {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    XCloseDisplay(display);
+  }).detach();
+}
+
+void press_keys(std::vector<std::string> keys) {
+  std::thread([keys = std::move(keys)] {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    std::vector<KeyCode> codes;
+    for (const auto& key : keys) {
+      if (const KeySym sym = XStringToKeysym(key.c_str()); sym != NoSymbol) {
+        codes.push_back(XKeysymToKeycode(display, sym));
+      }
+    }
+    for (const KeyCode code : codes) {
+      XTestFakeKeyEvent(display, code, True, CurrentTime);
+      XFlush(display);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+      XTestFakeKeyEvent(display, *code, False, CurrentTime);
+      XFlush(display);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    XCloseDisplay(display);
+  }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +106,8 @@ int main(int argc, char** argv) {
   e2e::DriverOptions options;
   options.script = script.str();
   options.drag_pointer = drag_pointer;
+  options.click_pointer = click_pointer;
+  options.press_keys = press_keys;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--downloads") {

@@ -1,8 +1,10 @@
-// Every one of the 90 commands the permission set allows reaches a plug-in that answers it:
-// with a real value where the shell has the feature, else with a refusal that names the command.
-// None stays pending and none is met with "not allowed by ACL" or "not found".
+// Every one of the 90 commands the permission set allows reaches a plug-in that answers it: with
+// a real value, or with a real argument error where the real thing would change the window or the
+// desktop under the other checks (a menu bar, a pop-up, a tray icon). None stays pending and none
+// is met with "not allowed by ACL", "not found" or "not supported".
 const invoke = window.__HULL_INTERNALS__.invoke;
-const unsupported = (key) => key + ' is not supported by this shell';
+// A rejection whose text starts so.
+const rejects = (start) => ({ rejects: start });
 const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
 const isBool = (v) => typeof v === 'boolean';
 const isPosition = (v) => v !== null && isNumber(v.x) && isNumber(v.y);
@@ -15,6 +17,15 @@ const canon = (v) => (Array.isArray(v) ? v.map(canon) : v !== null && typeof v =
 const is = (expected) => (v) => JSON.stringify(canon(v)) === JSON.stringify(canon(expected));
 
 const file = await driver.writeFile('acl-reveal.txt', 'x');
+// A 1 x 1 PNG of one opaque colour, and the things the menu commands work on.
+const canvas = Object.assign(document.createElement('canvas'), { width: 1, height: 1 });
+canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray([9, 8, 7, 255]), 1, 1), 0, 0);
+const png = new Uint8Array(await (await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'))).arrayBuffer());
+const pngPath = await driver.writeFile('acl.png', png);
+const [menuRid] = await invoke('plugin:menu|new', { kind: 'Menu', options: { id: 'acl-menu' } });
+const [itemRid] = await invoke('plugin:menu|new', { kind: 'MenuItem', options: { id: 'acl-item', text: 'A' } });
+const [checkRid] = await invoke('plugin:menu|new', { kind: 'Check', options: { id: 'acl-check' } });
+let imageRid;
 const handler = window.__HULL_INTERNALS__.transformCallback(() => {});
 let eventId;
 
@@ -32,11 +43,35 @@ const table = [
   ['plugin:event|listen', { event: 'acl-table', target: { kind: 'Any' }, handler },
    (v) => isNumber(v) && (eventId = v) > 0],
   ['plugin:event|unlisten', () => ({ event: 'acl-table', eventId }), is(null)],
-  ...['from_bytes', 'from_path', 'new', 'rgba', 'size'].map((c) => ['plugin:image|' + c]),
-  ...['append', 'create_default', 'get', 'insert', 'is_checked', 'is_enabled', 'items', 'new', 'popup',
-      'prepend', 'remove', 'remove_at', 'set_accelerator', 'set_as_app_menu', 'set_as_help_menu_for_nsapp',
-      'set_as_window_menu', 'set_as_windows_menu_for_nsapp', 'set_checked', 'set_enabled', 'set_icon',
-      'set_text', 'text'].map((c) => ['plugin:menu|' + c]),
+  ['plugin:image|from_bytes', () => png, (v) => isNumber(v)],
+  ['plugin:image|from_path', { path: pngPath }, (v) => isNumber(v)],
+  ['plugin:image|new', { rgba: [1, 2, 3, 4], width: 1, height: 1 }, (v) => isNumber(v) && (imageRid = v) > 0],
+  ['plugin:image|rgba', () => ({ rid: imageRid }), (v) => v instanceof ArrayBuffer && is([1, 2, 3, 4])(Array.from(new Uint8Array(v)))],
+  ['plugin:image|size', () => ({ rid: imageRid }), is({ width: 1, height: 1 })],
+  ['plugin:menu|append', { rid: menuRid, items: [[itemRid, 'MenuItem']] }, is(null)],
+  ['plugin:menu|create_default', {}, (v) => Array.isArray(v) && isNumber(v[0])],
+  ['plugin:menu|get', { rid: menuRid, id: 'acl-item' }, is([itemRid, 'MenuItem', 'acl-item'])],
+  ['plugin:menu|insert', { rid: menuRid, items: [[checkRid, 'Check']], position: 0 }, is(null)],
+  ['plugin:menu|is_checked', { rid: checkRid }, is(false)],
+  ['plugin:menu|is_enabled', { rid: itemRid }, is(true)],
+  ['plugin:menu|items', { rid: menuRid }, is([[checkRid, 'Check', 'acl-check'], [itemRid, 'MenuItem', 'acl-item']])],
+  ['plugin:menu|new', { kind: 'Submenu', options: { text: 'S', items: [{ text: 'x' }] } }, (v) => Array.isArray(v) && isNumber(v[0])],
+  ['plugin:menu|popup', { rid: menuRid, window: 'elsewhere' },
+   rejects('invalid args `window` for command `popup`: there is no window with the label elsewhere')],
+  ['plugin:menu|prepend', { rid: menuRid, items: [{ item: 'Separator' }] }, is(null)],
+  ['plugin:menu|remove', { rid: menuRid, item: [checkRid, 'Check'] }, is(null)],
+  ['plugin:menu|remove_at', { rid: menuRid, position: 0 }, (v) => Array.isArray(v) && v[1] === 'Predefined'],
+  ['plugin:menu|set_accelerator', { rid: itemRid, accelerator: 'Ctrl+Q' }, is(null)],
+  ['plugin:menu|set_as_app_menu', { rid: menuRid }, is(null)],
+  ['plugin:menu|set_as_help_menu_for_nsapp', { rid: menuRid }, is(null)],
+  ['plugin:menu|set_as_window_menu', { rid: itemRid },
+   rejects('invalid args `rid` for command `set_as_window_menu`: the menu item acl-item holds no items')],
+  ['plugin:menu|set_as_windows_menu_for_nsapp', { rid: menuRid }, is(null)],
+  ['plugin:menu|set_checked', { rid: checkRid, checked: true }, is(null)],
+  ['plugin:menu|set_enabled', { rid: itemRid, enabled: false }, is(null)],
+  ['plugin:menu|set_icon', () => ({ rid: itemRid, icon: imageRid }), is(null)],
+  ['plugin:menu|set_text', { rid: itemRid, text: 'B' }, is(null)],
+  ['plugin:menu|text', { rid: itemRid }, is('B')],
   ['plugin:opener|open_url', { url: 'https://example.com/acl' }, is(null)],
   ['plugin:opener|reveal_item_in_dir', { paths: [file] }, is(null)],
   ['plugin:path|basename', { path: '/a/b.txt' }, is('b.txt')],
@@ -47,10 +82,17 @@ const table = [
   ['plugin:path|normalize', { path: 'a/./b/../c/' }, is('a/c/')],
   ['plugin:path|resolve', { paths: ['/x', 'y', '..', 'z'] }, is('/x/z')],
   ['plugin:path|resolve_directory', { directory: 'home' }, (v) => typeof v === 'string' && v.startsWith('/')],
-  ['plugin:resources|close'],
-  ...['get_by_id', 'new', 'remove_by_id', 'set_icon', 'set_icon_as_template', 'set_menu',
-      'set_show_menu_on_left_click', 'set_temp_dir_path', 'set_title', 'set_tooltip', 'set_visible']
-    .map((c) => ['plugin:tray|' + c]),
+  ['plugin:resources|close', { rid: checkRid }, is(null)],
+  // No tray icon is made here (that needs a desktop bus; the tray scenarios have one): each
+  // command meets a real argument check instead.
+  ['plugin:tray|get_by_id', { id: 'acl-none' }, is(null)],
+  ['plugin:tray|new', { options: { icon: 'x' } },
+   rejects('invalid args `icon` for command `new`: invalid type: string "x", expected an image\'s resource id or image bytes')],
+  ['plugin:tray|remove_by_id', { id: 'acl-none' },
+   rejects('invalid args `id` for command `remove_by_id`: there is no tray icon with the id acl-none')],
+  ...['set_icon', 'set_icon_as_template', 'set_menu', 'set_show_menu_on_left_click', 'set_temp_dir_path',
+      'set_title', 'set_tooltip', 'set_visible'].map((c) => ['plugin:tray|' + c, () => ({ rid: menuRid }),
+    rejects('invalid args `rid` for command `' + c + '`: the resource ' + menuRid + ' is not a tray icon')]),
   ['plugin:webview|get_all_webviews', {}, is([{ label: 'main', windowLabel: 'main' }])],
   ['plugin:webview|internal_toggle_devtools', {}, is(null)],
   ['plugin:webview|webview_position', {}, isPosition],
@@ -94,8 +136,10 @@ for (const [key, args = {}, check] of table) {
   const outcome = await Promise.race([call, sleep(5000).then(() => unanswered)]);
   if (outcome === unanswered) {
     failures.push(key + ': no answer');
-  } else if (!check) {
-    expect(key, outcome, { error: unsupported(key) });
+  } else if (check.rejects !== undefined) {
+    if (typeof outcome.error !== 'string' || !outcome.error.startsWith(check.rejects)) {
+      failures.push(key + ': expected the rejection ' + JSON.stringify(check.rejects) + ', got ' + JSON.stringify(outcome));
+    }
   } else if (!('ok' in outcome) || !check(outcome.ok)) {
     failures.push(key + ': unexpected answer ' + JSON.stringify(outcome));
   }

@@ -17,6 +17,17 @@ const cases = [
   ['number', 'greet', { name: 5 }, { error: wrongType('integer `5`') }],
   ['float', 'greet', { name: 1.5 }, { error: wrongType('floating point `1.5`') }],
   ['null', 'greet', { name: null }, { error: wrongType('unit value') }],
+  // Whole numbers past 64 bits are named as the page sent them, not written out in full.
+  ['past 64 bits', 'greet', { name: 2 ** 64 }, { error: wrongType('integer `18446744073709552000`') }],
+  ['huge', 'greet', { name: 1e300 }, { error: wrongType('integer `1e+300`') }],
+  ['huge negative', 'greet', { name: -1e21 }, { error: wrongType('integer `-1e+21`') }],
+  // JSON.stringify passes a lone surrogate through; the body is then no JSON our parser takes,
+  // and the call is answered as an argument error, not refused.
+  ['lone surrogate', 'greet', { name: 'a\ud800' }, { error: invalid('the arguments are not valid JSON: invalid string: ' +
+    'surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF at line 1, column 17') }],
+  ['lone surrogate to a plug-in', 'plugin:path|basename', { path: '\udfff' }, { error: 'invalid args `path` for command ' +
+    '`basename`: the arguments are not valid JSON: invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF ' +
+    'at line 1, column 15' }],
   ['boolean', 'greet', { name: false }, { error: wrongType('boolean `false`') }],
   ['array', 'greet', { name: ['Ana'] }, { error: wrongType('sequence') }],
   ['object', 'greet', { name: { first: 'Ana' } }, { error: wrongType('map') }],

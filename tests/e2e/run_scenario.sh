@@ -32,6 +32,19 @@ EOF
   echo '[Default Applications]'
   for type in $handled; do echo "$type=hull-test-recorder.desktop"; done
 } >"$XDG_CONFIG_HOME/mimeapps.list"
+# With STATUS_WATCHER set (the tray's host scenario, on a bus of its own), a status-notifier
+# watcher of ours takes tray items and writes what they show to <data folder>/status-items.jsonl.
+if [[ -n "${STATUS_WATCHER:-}" ]]; then
+  mkdir -p "$XDG_DATA_HOME"
+  coproc WATCHER { exec "$STATUS_WATCHER" "$XDG_DATA_HOME/status-items.jsonl"; }
+  watcher_pid=$WATCHER_PID
+  trap 'kill "$watcher_pid" 2>/dev/null; rm -rf "$scratch"' EXIT
+  read -r -t 10 ready <&"${WATCHER[0]}" || true
+  if [[ "${ready:-}" != ready ]]; then
+    echo "the status-notifier watcher did not start"
+    exit 1
+  fi
+fi
 cat "$(dirname "$0")/support.js" "$scenario" >"$scratch/scenario.js"
 output=$(timeout 90 "$driver" "$scratch/scenario.js" --downloads "$scratch/downloads" \
   --screenshot "$artifacts/$name.png" 2>"$scratch/stderr")

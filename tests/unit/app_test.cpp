@@ -558,3 +558,45 @@ TEST(SchemeOrigin, OfUrls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppResources, GoWithThePageAndTheWindow) {
+  Fixture fixture;
+  auto& resources = fixture.app->resources();
+  const auto first = resources.add("main", std::make_shared<hull::RgbaImage>());
+  fixture.app->page_committed("main");
+  EXPECT_FALSE(resources.get("main", first));
+  resources.add("main", std::make_shared<hull::RgbaImage>());
+  fixture.app->window_closed("main");
+  EXPECT_EQ(resources.size(), 0u);
+}
+
+TEST(AppTray, AnIconWithoutAPictureShowsTheWindowIcon) {
+  static const std::uint8_t kPixels[] = {1, 2, 3, 4};
+  hull::Config config;
+  config.identifier = "example.app";
+  config.app.windows = {hull::WindowConfig{}};
+  hull::Builder::State state;
+  auto owned = std::make_unique<FakeBackend>();
+  FakeBackend& backend = *owned;
+  hull::App app(
+      std::move(state),
+      hull::Context(std::move(config), hull::PackageInfo{"app", {0, 1, 0, {}, {}}, {}, {}, {}},
+                    std::nullopt, hull::Image{kPixels, 1, 1}, echo_authority(),
+                    std::make_unique<MapAssets>(), std::nullopt),
+      std::move(owned));
+  ASSERT_TRUE(app.start().ok());
+  hull::TrayIcon plain;
+  plain.id = "plain";
+  ASSERT_TRUE(app.update_tray(plain).ok());
+  hull::TrayIcon pictured;
+  pictured.id = "pictured";
+  pictured.icon = hull::RgbaImage({9, 9, 9, 9}, 1, 1);
+  ASSERT_TRUE(app.update_tray(pictured).ok());
+  ASSERT_EQ(backend.tray_icons.size(), 2u);
+  ASSERT_TRUE(backend.tray_icons[0].second);
+  EXPECT_EQ(backend.tray_icons[0].second->rgba, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+}
+
+}  // namespace

@@ -70,22 +70,6 @@ TEST_F(BuiltinPlugins, AnswerEveryAllowedCommand) {
   EXPECT_EQ(checked, 88);
 }
 
-TEST_F(BuiltinPlugins, UnsupportedCommandsSaySo) {
-  const struct {
-    const char* plugin;
-    const char* command;
-  } cases[] = {{"image", "new"},        {"image", "rgba"},
-               {"menu", "popup"},       {"menu", "set_as_windows_menu_for_nsapp"},
-               {"tray", "set_tooltip"}, {"resources", "close"}};
-  for (const auto& c : cases) {
-    const auto outcome = call(c.plugin, c.command);
-    EXPECT_TRUE(outcome.handled);
-    EXPECT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.value(), "plugin:" + std::string(c.plugin) + "|" + c.command +
-                                   " is not supported by this shell");
-  }
-}
-
 TEST_F(BuiltinPlugins, CommandsTheyDoNotHaveAreNotTheirs) {
   for (const auto& [plugin, command] :
        std::vector<std::pair<const char*, const char*>>{{"window", "set_title"},

@@ -75,6 +75,27 @@ class FakeBackend final : public hull::Backend {
   std::string current_directory() const override { return "/cwd"; }
   std::string downloads_folder() const override { return desktop_downloads; }
 
+  hull::Result<hull::RgbaImage> decode_image(std::span<const std::uint8_t>) const override {
+    return hull::Error{"not an image"};
+  }
+  hull::Result<hull::RgbaImage> load_image(const std::string&) const override {
+    return hull::Error{"no file"};
+  }
+  hull::Result<void> set_window_menu(std::string_view, std::shared_ptr<hull::MenuNode>) override {
+    return {};
+  }
+  hull::Result<void> popup_menu(std::string_view, std::shared_ptr<hull::MenuNode>,
+                                std::optional<std::pair<double, double>>) override {
+    return {};
+  }
+  void menus_changed() override {}
+  hull::Result<void> update_tray(const hull::TrayIcon& tray,
+                                 const hull::RgbaImage* fallback_icon) override {
+    tray_icons.push_back({tray.id, fallback_icon ? std::optional(*fallback_icon) : std::nullopt});
+    return {};
+  }
+  void remove_tray(std::string_view) override {}
+
   bool has_posted() {
     const std::lock_guard lock(mutex);
     return !posted.empty();
@@ -104,6 +125,7 @@ class FakeBackend final : public hull::Backend {
   std::vector<hull::WindowInfo> windows;
   std::vector<std::pair<std::string, std::string>> scripts;
   std::string desktop_downloads = "/nonexistent";
+  std::vector<std::pair<std::string, std::optional<hull::RgbaImage>>> tray_icons;  // id, fallback
 };
 
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 // A Runtime without a desktop for the plug-in tests: fixed windows, web views and monitors, and
 // a record of every request to open something and every script sent to a page.
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,46 @@ class FakeRuntime final : public hull::Runtime {
     return result;
   }
 
+  // Images: the bytes {'I', w, h, r, g, b, a} stand for a w x h picture of one colour.
+  hull::Result<hull::RgbaImage> decode_image(std::span<const std::uint8_t> bytes) const override {
+    if (bytes.size() != 7 || bytes[0] != 'I') return hull::Error{"not an image"};
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < bytes[1] * bytes[2]; ++i) pixels.insert(pixels.end(), &bytes[3], &bytes[7]);
+    return hull::RgbaImage(std::move(pixels), bytes[1], bytes[2]);
+  }
+  hull::Result<hull::RgbaImage> load_image(const std::string& path) const override {
+    if (path != "/icon.png") return hull::Error{"cannot read " + path};
+    return hull::RgbaImage({1, 2, 3, 4}, 1, 1);
+  }
+  hull::Result<void> set_window_menu(std::string_view window,
+                                     std::shared_ptr<hull::MenuNode> menu) override {
+    window_menus[std::string(window)] = std::move(menu);
+    return {};
+  }
+  hull::Result<void> popup_menu(std::string_view window, std::shared_ptr<hull::MenuNode> menu,
+                                std::optional<std::pair<double, double>> at) override {
+    popups.push_back({std::string(window), std::move(menu), at});
+    return {};
+  }
+  void menus_changed() override { ++menu_changes; }
+  hull::Result<void> update_tray(const hull::TrayIcon& tray) override {
+    if (!tray_outcome) return tray_outcome;
+    trays[tray.id] = tray;
+    return {};
+  }
+  void remove_tray(std::string_view id) override { trays.erase(std::string(id)); }
+
+  struct Popup {
+    std::string window;
+    std::shared_ptr<hull::MenuNode> menu;
+    std::optional<std::pair<double, double>> at;
+  };
+  std::map<std::string, std::shared_ptr<hull::MenuNode>> window_menus;
+  std::vector<Popup> popups;
+  int menu_changes = 0;
+  std::map<std::string, hull::TrayIcon> trays;
+  hull::Result<void> tray_outcome;  // what showing a tray icon reports
+
   std::vector<hull::WindowInfo> windows;
   std::vector<hull::MonitorInfo> monitor_list;
   std::optional<hull::PhysicalPosition> cursor;
@@ -94,7 +135,11 @@ struct CallOutcome {
   std::optional<hull::InvokeReply> reply;
   bool ok() const { return reply && reply->ok; }
   nlohmann::json value() const {
-    return reply ? std::get<nlohmann::json>(reply->body) : nlohmann::json("<no answer>");
+    if (!reply) return nlohmann::json("<no answer>");
+    if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply->body)) {
+      return nlohmann::json::binary(*bytes);
+    }
+    return std::get<nlohmann::json>(reply->body);
   }
 };
 

@@ -100,9 +100,6 @@ TEST(IpcRequest, RefusesEveryBadRequest) {
       {"id with junk", json_call().set("Hull-Error", "18x"), "{}", "/greet"},
       {"empty id", json_call().set("Hull-Error", ""), "{}", "/greet"},
       {"fraction id", json_call().set("Hull-Callback", "1.5"), "{}", "/greet"},
-      {"invalid JSON", json_call(), "{\"name\":", "/greet"},
-      {"trailing garbage", json_call(), "{} {}", "/greet"},
-      {"invalid UTF-8 in JSON", json_call(), "\"\xff\"", "/greet"},
       {"unknown content type", json_call().set("Content-Type", "text/plain"), "{}", "/greet"},
       {"missing content type", json_call().drop("Content-Type"), "{}", "/greet"},
       {"no command", json_call(), "{}", "/"},
@@ -149,6 +146,37 @@ TEST(IpcRequest, ReadsTheBodyByContentType) {
     const auto request = parse(json_call().set("Content-Type", c.content_type), c.body);
     ASSERT_TRUE(request) << c.label << ": " << request.error().message;
     EXPECT_EQ(request.value().args, c.expected) << c.label;
+  }
+}
+
+TEST(IpcRequest, BodiesThatAreNotJsonStillReachTheCommand) {
+  // The page's JSON.stringify lets a lone surrogate through; the command then answers with an
+  // argument error that says what is wrong and where, instead of the call being refused.
+  const struct {
+    const char* label;
+    std::string body;
+    std::string reason;
+  } cases[] = {
+      {"lone surrogate", R"({"name":"\ud800"})",
+       "the arguments are not valid JSON: invalid string: surrogate U+D800..U+DBFF must be "
+       "followed by U+DC00..U+DFFF at line 1, column 16"},
+      {"cut off", "{\"name\":",
+       "the arguments are not valid JSON: unexpected end of input; "
+       "expected '[', '{', or a literal at line 1, column 9"},
+      {"trailing garbage", "{} {}", ""},
+      {"invalid UTF-8", "\"\xff\"", ""},
+  };
+  for (const auto& c : cases) {
+    const auto request = parse(json_call(), c.body);
+    ASSERT_TRUE(request) << c.label << ": " << request.error().message;
+    const auto* rejected = std::get_if<hull::RejectedJson>(&request.value().args);
+    ASSERT_TRUE(rejected) << c.label;
+    EXPECT_TRUE(rejected->reason.starts_with("the arguments are not valid JSON: ")) << c.label;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(rejected->reason, c.reason) << c.label;
+    }
+    // Nothing of the page's text comes back in the reason.
+    EXPECT_EQ(rejected->reason.find("last read"), std::string::npos) << c.label;
   }
 }
 

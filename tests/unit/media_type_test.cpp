@@ -67,16 +67,33 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"/app", std::string("\0asm\x01\0\0\0", 8), "application/wasm"},
         Case{"/clip",
              std::string("\0\0\0\x18"
-                         "ftypmp42",
-                         12),
+                         "ftypmp42\0\0\0\0mp42isom",
+                         24),
              "video/mp4"},
+        Case{"/still",
+             std::string("\0\0\0\x1C"
+                         "ftypavif\0\0\0\0avifmif1miaf",
+                         28),
+             "image/avif"},
         // ...except for SVG, which its extension types whatever it holds.
         Case{"/disguised.svg", kPng, "image/svg+xml"},
         // Text, and anything not recognised, falls back to the extension.
         Case{"/page.js", "<!doctype html>", "text/javascript"},
         Case{"/riff.txt", "RIFF but not a picture", "text/plain"},
         Case{"/short.css", "\x89PN", "text/css"}, Case{"/gif.txt", "GIF8", "text/plain"},
-        Case{"/ID3.txt", "ID3 tags explained", "text/plain"}),
+        Case{"/ID3.txt", "ID3 tags explained", "text/plain"},
+        // "ftyp" where a media file names its first box, but in text: no box size fits.
+        Case{"/app.js", "var ftyp = 1;\n", "text/javascript"},
+        Case{"/cut.mp4",
+             std::string("\0\0\0\x18"
+                         "ftypmp42",
+                         12),
+             "video/mp4"},
+        Case{"/odd.bin",
+             std::string("\0\0\0\x0A"
+                         "ftypmp42\0\0",
+                         14),
+             "application/octet-stream"}),
     test_support::NameByText<&Case::path>());
 
 TEST(MediaTypeSniffTest, RecognisesNothingInText) {

@@ -15,12 +15,19 @@ namespace hull {
 
 struct CommandGrant;
 
+// A JSON body that the parser refused (a lone surrogate that JSON.stringify let through, cut or
+// broken text): the call still reaches its command, which answers with an argument error.
+struct RejectedJson {
+  std::string reason;
+  friend bool operator==(const RejectedJson&, const RejectedJson&) = default;
+};
+
 // Arguments are JSON, or raw bytes when the page passed an ArrayBuffer or a typed array.
-using InvokeBody = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
+using InvokeBody = std::variant<nlohmann::json, std::vector<std::uint8_t>, RejectedJson>;
 
 struct InvokeReply {
   bool ok = true;
-  InvokeBody body;  // JSON, or raw bytes sent as application/octet-stream
+  InvokeBody body;  // JSON, or raw bytes sent as application/octet-stream (never RejectedJson)
 };
 
 // Answers the page's pending call exactly once, from any thread; later answers are ignored.

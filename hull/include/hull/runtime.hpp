@@ -7,6 +7,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "hull/config.hpp"
 #include "hull/events.hpp"
 #include "hull/result.hpp"
+#include "hull/ui.hpp"
 
 namespace hull {
 
@@ -132,6 +134,29 @@ class Runtime {
   virtual bool toggle_maximize(std::string_view window_label) = 0;
   virtual std::vector<WebviewInfo> webviews() const = 0;
 
+  // ---- images, menus, the tray ------------------------------------------------------------
+  // PNG, JPEG or ICO bytes, or such a file, decoded to RGBA.
+  virtual Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes) const = 0;
+  virtual Result<RgbaImage> load_image(const std::string& path) const = 0;
+  // Shows `menu` as the window's menu bar in place of the one it had; null takes it away.
+  virtual Result<void> set_window_menu(std::string_view window_label,
+                                       std::shared_ptr<MenuNode> menu) = 0;
+  // Opens `menu` at a point of the window's web view (logical pixels), or where the pointer is.
+  virtual Result<void> popup_menu(std::string_view window_label, std::shared_ptr<MenuNode> menu,
+                                  std::optional<std::pair<double, double>> at) = 0;
+  // Some menu model changed: whatever shows one shows it anew.
+  virtual void menus_changed() = 0;
+  // Shows the tray icon `tray.id`, or brings the shown one up to date.
+  virtual Result<void> update_tray(const TrayIcon& tray) = 0;
+  virtual void remove_tray(std::string_view id) = 0;
+
+  // For the back end: the user chose `item` (check items flip), or did something to a tray icon.
+  void menu_item_activated(const std::shared_ptr<MenuNode>& item);
+  void tray_event(std::string_view tray_id, const TrayEvent& event);
+
+  // The pages' resources (images, menus, tray icons) by window.
+  ResourceTable& resources() { return resources_; }
+
   // ---- events -----------------------------------------------------------------------------
   EventListeners& listeners() { return listeners_; }
   // Hands the event to every page listener that hears `target`.
@@ -147,6 +172,7 @@ class Runtime {
 
  private:
   EventListeners listeners_;
+  ResourceTable resources_;
 };
 
 // The monitor whose area holds the physical point, if any.

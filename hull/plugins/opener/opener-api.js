@@ -2,7 +2,8 @@
 (() => {
   const api = window.__HULL__;
   if (!api || "opener" in api) return;
-  const invoke = (cmd, args) => window.__HULL_INTERNALS__.invoke(cmd, args);
+  // Through the global API's own invoke, so that the page's mocks answer these calls too.
+  const invoke = (cmd, args) => api.core.invoke(cmd, args);
   Object.defineProperty(api, "opener", {
     enumerable: true,
     value: Object.freeze({

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app.hpp"
+#include "gtk.tray.hpp"
 #include "hull/fatal.hpp"
 #include "wkg.scheme.hpp"
 
@@ -84,6 +85,13 @@ const WindowRecord* GtkBackend::window_labeled(std::string_view label) const {
 const WindowRecord* GtkBackend::window_showing(const WebKitWebView* view) const {
   for (const auto& window : windows_) {
     if (window->web_view.get() == view) return window.get();
+  }
+  return nullptr;
+}
+
+WindowRecord* GtkBackend::window_record(std::string_view label) {
+  for (const auto& window : windows_) {
+    if (window->label == label) return window.get();
   }
   return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,15 @@ struct WindowRecord {
   GObjectPtr<GtkWidget> window;
   GObjectPtr<WebKitWebView> web_view;
   std::vector<Connection> signals;
+  // The menu bar, once the page gave the window one (gtk.menu.cpp): the box that holds it above
+  // the web view, and the accelerators of its items.
+  std::shared_ptr<MenuNode> menu;
+  GtkWidget* menu_box = nullptr;  // owned by the window
+  GtkWidget* menu_bar = nullptr;  // owned by menu_box
+  GObjectPtr<GtkAccelGroup> accelerators;
 };
+
+class Trays;
 
 class GtkBackend final : public Backend {
  public:
@@ -58,21 +67,42 @@ class GtkBackend final : public Backend {
   std::string current_directory() const override;
   std::string downloads_folder() const override;
 
+  // Images, menus, the tray (gtk.image.cpp, gtk.menu.cpp, gtk.tray.cpp).
+  Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes) const override;
+  Result<RgbaImage> load_image(const std::string& path) const override;
+  Result<void> set_window_menu(std::string_view window_label,
+                               std::shared_ptr<MenuNode> menu) override;
+  Result<void> popup_menu(std::string_view window_label, std::shared_ptr<MenuNode> menu,
+                          std::optional<std::pair<double, double>> at) override;
+  void menus_changed() override;
+  Result<void> update_tray(const TrayIcon& tray, const RgbaImage* fallback_icon) override;
+  void remove_tray(std::string_view id) override;
+
   // The window with that label, or the one showing that web view; null when there is none.
   const WindowRecord* window_labeled(std::string_view label) const;
   const WindowRecord* window_showing(const WebKitWebView* view) const;
   // The web view with that label (each window holds one, carrying the window's label).
   WebKitWebView* web_view(std::string_view label) const;
+  const std::vector<std::unique_ptr<WindowRecord>>& windows() const { return windows_; }
   App& app() { return *app_; }
 
  private:
   void window_destroyed(GtkWidget* widget);
+  WindowRecord* window_record(std::string_view label);
+  void refresh_tray_menus();
 
   App* app_ = nullptr;
   GObjectPtr<WebKitWebContext> web_context_;
   std::vector<Connection> signals_;
   std::vector<std::unique_ptr<WindowRecord>> windows_;
+  std::unique_ptr<Trays> trays_;  // made with the first tray icon
+  guint menus_refresh_ = 0;       // idle source that draws changed menus anew
 };
+
+// A GTK menu (or menu bar) drawn from the model; its items report to the App. With
+// `accelerators`, the items' key bindings go into that group.
+GtkWidget* build_menu(GtkBackend& backend, const MenuNode& menu, bool bar, std::string window_label,
+                      GtkAccelGroup* accelerators);
 
 // Hands every download of the context to the App for its destination and outcome.
 Connection attach_downloads(App& app, WebKitWebContext* context);
