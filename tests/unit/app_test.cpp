@@ -376,6 +376,15 @@ TEST(AppAssets, ServesFilesAndLetsTheObserverTakeRoutes) {
   ASSERT_TRUE(page);
   EXPECT_EQ(text(*page), "<p>");
   EXPECT_EQ(header(*page, "Access-Control-Allow-Origin"), "hull://localhost");
+  // Whatever page asks, only our own origin may read the files.
+  for (const char* asker : {"https://evil.example/", "hull://other-host/", "about:blank", ""}) {
+    request.page_uri = asker;
+    page.reset();
+    fixture.app->serve_asset_request(
+        request, hull::SchemeResponder([&](hull::SchemeResponse r) { page = std::move(r); }));
+    ASSERT_TRUE(page) << asker;
+    EXPECT_EQ(header(*page, "Access-Control-Allow-Origin"), "hull://localhost") << asker;
+  }
 
   request.path = "/taken";
   fixture.app->serve_asset_request(
