@@ -15,6 +15,8 @@ packages=(
   clang libclang-rt-14-dev llvm
   # run time of the tray (loaded when a page makes a tray icon) and the bus its tests run on
   libayatana-appindicator3-1 dbus
+  # the Windows build and its checks under Wine
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 icoutils dpkg-dev
 )
 [[ "${1:-}" == "--bench" ]] && packages+=(libbenchmark-dev)
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -4,7 +4,8 @@
 
 namespace tallvik {
 
-// The logo at 32 x 32, converted to RGBA when the program is built.
+// The default window icon, converted to RGBA when the program is built: the logo at 32 x 32 on
+// Linux, the icon group's own 16 x 16 image on Windows.
 extern const hull::Image kWindowIcon;
 
 }  // namespace tallvik

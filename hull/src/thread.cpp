@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cerrno>
 #include <exception>
 #include <source_location>
 #include <system_error>
@@ -27,6 +28,7 @@ struct ThreadState {
 
 namespace {
 
+#if defined(__linux__)
 // The kernel keeps at most 15 bytes of a thread name; cut at a character boundary so tools that
 // show the name do not meet half a UTF-8 sequence.
 std::string system_thread_name(const std::string& name) {
@@ -36,6 +38,7 @@ std::string system_thread_name(const std::string& name) {
   while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
   return name.substr(0, cut);
 }
+#endif
 
 void report(const ThreadState& state, const std::source_location& where, std::string_view message,
             std::string_view detail) {
@@ -71,6 +74,10 @@ extern "C" void* thread_main(void* raw) {
 
 Result<std::shared_ptr<ThreadState>> start_thread(std::string name, std::size_t stack_size,
                                                   std::unique_ptr<ThreadBody> body) {
+#if defined(_WIN32)
+  // The Windows thread functions take the size as 32 bits and would silently cut a larger one.
+  if (stack_size > 0xFFFFFFFFu) return Error{std::generic_category().message(EINVAL)};
+#endif
   auto state = std::make_shared<ThreadState>();
   state->name = std::move(name);
   state->body = std::move(body);

@@ -36,7 +36,9 @@ void expect_served(const hull::AssetTable& table, const char* dir, const Case& c
   const hull::AssetResponse response = hull::serve_asset(hull::EmbeddedAssets(table), c.url_path);
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.mime_type, c.media_type);
-  EXPECT_EQ(response.body, read_file(fs::path(dir) / c.served_file));
+  // The names are UTF-8 whatever the system's narrow code page is.
+  const std::u8string name(reinterpret_cast<const char8_t*>(c.served_file));
+  EXPECT_EQ(response.body, read_file(fs::path(dir) / fs::path(name)));
 }
 
 TEST(AssetServeTest, FixtureRequestsFindTheirFiles) {

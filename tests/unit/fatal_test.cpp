@@ -43,7 +43,8 @@ TEST(Fatal, ThreadNames) {
 TEST(FatalDeathTest, FatalWritesTheReportAndExits101) {
   EXPECT_EXIT(hull::fatal("unable to create thread with 8MiB stack", "Resource unavailable"),
               testing::ExitedWithCode(101),
-              "^thread 'main' failed at [^\n]*fatal_test\\.cpp:[0-9]+:[0-9]+:\n"
+              // Only what both the POSIX and the simple (Windows) regular expressions know.
+              "^thread 'main' failed at .*fatal_test\\.cpp:.+:.+:\n"
               "unable to create thread with 8MiB stack: Resource unavailable\n$");
 }
 
@@ -58,6 +59,15 @@ std::size_t huge_size() {
   return size;
 }
 
+// How std::abort() ends a process: a signal on POSIX systems, status 3 on Windows.
+auto aborted() {
+#if defined(_WIN32)
+  return testing::ExitedWithCode(3);
+#else
+  return testing::KilledBySignal(SIGABRT);
+#endif
+}
+
 TEST(FatalDeathTest, AllocationFailureAbortsWithTheSize) {
   const std::size_t size = huge_size();
   const std::string expected = "memory allocation of " + std::to_string(size) + " bytes failed\n";
@@ -66,13 +76,11 @@ TEST(FatalDeathTest, AllocationFailureAbortsWithTheSize) {
         char* block = new char[size];
         block[0] = 1;
       },
-      testing::KilledBySignal(SIGABRT), "^" + expected + "$");
-  EXPECT_EXIT(::operator delete(::operator new(size)), testing::KilledBySignal(SIGABRT), expected);
+      aborted(), "^" + expected + "$");
+  EXPECT_EXIT(::operator delete(::operator new(size)), aborted(), expected);
   // The nothrow forms end the process too instead of handing back a null pointer.
-  EXPECT_EXIT(::operator delete(::operator new(size, std::nothrow)),
-              testing::KilledBySignal(SIGABRT), expected);
-  EXPECT_EXIT(::operator delete(::operator new (size, std::align_val_t{64})),
-              testing::KilledBySignal(SIGABRT), expected);
+  EXPECT_EXIT(::operator delete(::operator new(size, std::nothrow)), aborted(), expected);
+  EXPECT_EXIT(::operator delete(::operator new (size, std::align_val_t{64})), aborted(), expected);
 }
 
 TEST(Fatal, OrdinaryAllocationsStillWork) {

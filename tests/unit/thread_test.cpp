@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <cstddef>
 #include <memory>
 #include <source_location>
@@ -20,6 +24,8 @@ struct Names {
   std::string system;    // as the kernel keeps it
 };
 
+#if defined(__linux__)
+// Only Linux builds give the thread its name at the system level too.
 TEST(Thread, NameIsVisibleInsideTheThread) {
   const std::string name = "tallvik-create-generated-context";
   auto spawned = hull::spawn_thread<Names>(name, kStack, [] {
@@ -46,6 +52,7 @@ TEST(Thread, SystemNameIsNotCutInsideACharacter) {
   ASSERT_TRUE(spawned.ok());
   EXPECT_EQ(spawned.value().join(), std::optional<std::string>("abcdefghijklmn"));
 }
+#endif
 
 TEST(Thread, MoveOnlyResultAndBodyAreMovedThrough) {
   auto input = std::make_unique<int>(41);
@@ -63,12 +70,18 @@ TEST(Thread, MoveOnlyResultAndBodyAreMovedThrough) {
 
 std::size_t stack_size_seen_by_thread(std::size_t asked) {
   auto spawned = hull::spawn_thread<std::size_t>("stack-probe", asked, [] {
-    pthread_attr_t attributes;
     std::size_t size = 0;
+#if defined(_WIN32)
+    ULONG_PTR low = 0, high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    size = high - low;
+#else
+    pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
       pthread_attr_getstacksize(&attributes, &size);
       pthread_attr_destroy(&attributes);
     }
+#endif
     return size;
   });
   if (!spawned.ok()) return 0;
