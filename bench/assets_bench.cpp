@@ -1,5 +1,5 @@
 // In-process cost of the asset table: the lookup (one hash, one bucket, one entry) and a get(),
-// which decompresses anew on every call.
+// which decompresses anew on every call into a buffer of the recorded size.
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +38,13 @@ void get_library(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(assets.get("/html2canvas.min.js"));
 }
 BENCHMARK(get_library);
+
+// What the scheme handler does for the largest file: lookup, decode, media type.
+void serve_library(benchmark::State& state) {
+  const hull::EmbeddedAssets assets(tallvik::kAssetTable);
+  for (auto _ : state) benchmark::DoNotOptimize(hull::serve_asset(assets, "/html2canvas.min.js"));
+}
+BENCHMARK(serve_library);
 
 // A path that is not a file: four lookups, then the start page.
 void serve_fallback(benchmark::State& state) {

@@ -3,7 +3,7 @@
 #   bench/run.sh [BUILD_DIR] [RUNS]
 # The in-page benchmarks (*.page.js) run in tallvik (through the driver) and in a bare WebKitGTK
 # window (page_baseline) in alternating runs and are given as ratios; then the in-process
-# benchmarks and the start-up comparison. Logs and screenshots go to BUILD_DIR/bench/.
+# benchmarks, IPC against its floor in one run, and the start-up comparison. Logs and screenshots go to BUILD_DIR/bench/.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-3}
@@ -39,6 +39,12 @@ if [[ -x "$build/bench/assets_bench" ]]; then
   echo "serving from the asset table (in process):"
   "$build/bench/assets_bench" 2>>"$log" | grep -v '^\*\*\*' || fail "assets_bench"
 fi
+
+echo "IPC, greet against a bare custom-scheme POST in the same page and run:"
+profile="$out/profile-ipc"
+mkdir -p "$profile/home"
+XDG_DATA_HOME="$profile/data" XDG_CACHE_HOME="$profile/cache" HOME="$profile/home" \
+  timeout 300 "$build/bench/ipc_bench" 2>>"$log" || fail "ipc_bench"
 
 echo "start-up, whole process:"
 "$here/startup.sh" "$build" 2>>"$log" || fail "start-up"

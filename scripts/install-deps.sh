@@ -18,7 +18,7 @@ packages=(
   # the Windows build and its checks under Wine
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 icoutils dpkg-dev
 )
-[[ "${1:-}" == "--bench" ]] && packages+=(libbenchmark-dev)
+[[ "${1:-}" == "--bench" ]] && packages+=(libbenchmark-dev libxdamage-dev)
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 

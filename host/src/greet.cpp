@@ -12,8 +12,8 @@ constexpr std::string_view kGreet = "greet";
 constexpr std::string_view kNameKey = "name";
 
 // The `name` argument, or the reason it cannot be read; the checks run in the order the page's
-// developer is told about them.
-hull::Result<std::string> read_name(const hull::InvokeBody& args) {
+// developer is told about them. The text stays in the arguments: greet only reads it.
+hull::Result<std::string_view> read_name(const hull::InvokeBody& args) {
   const std::string command(kGreet);
   const std::string key(kNameKey);
   if (const auto* rejected = std::get_if<hull::RejectedJson>(&args)) {
@@ -24,15 +24,15 @@ hull::Result<std::string> read_name(const hull::InvokeBody& args) {
     return hull::Error{"command " + command + " expected a value for key " + key +
                        " but the IPC call used a bytes payload"};
   }
-  if (!json->is_object() || !json->contains(key)) {
+  const auto found = json->is_object() ? json->find(key) : json->end();
+  if (found == json->end()) {
     return hull::Error{"command " + command + " missing required key " + key};
   }
-  const auto& value = (*json)[key];
-  if (!value.is_string()) {
-    return hull::Error{"invalid type: " + hull::describe_value(value) +
+  if (!found->is_string()) {
+    return hull::Error{"invalid type: " + hull::describe_value(*found) +
                        ", expected a borrowed string"};
   }
-  return value.get<std::string>();
+  return std::string_view(found->get_ref<const std::string&>());
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
   // Taken before the page's own scripts run, so a page that replaces them cannot read the key.
   const fetch = window.fetch.bind(window);
   const Headers = window.Headers;
-  const { entries } = Object;
   const getRandomValues = crypto.getRandomValues.bind(crypto);
   const { defineProperty } = Object;
   const { parse: parseJson, stringify } = JSON;
@@ -40,57 +39,67 @@
   }
 
   const isBytes = (value) => value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+  const Uint8ArrayOf = Uint8Array;
+  const setBytes = Function.prototype.call.bind(Uint8Array.prototype.set);
+  const charCodeAt = Function.prototype.call.bind(String.prototype.charCodeAt);
+  const jsonType = "application/json";
+  const bytesType = "application/octet-stream";
 
-  async function readAnswer(response, cmd) {
-    const verdict = response.headers.get("Hull-Response");
+  // Ids that tell the shell where an answer belongs. The answer comes back on the request
+  // itself, so a call needs nothing registered anywhere: its pending state is the promise below.
+  let lastId = 0;
+  const nextId = () => (lastId = (lastId + 1) >>> 0 || 1);
+
+  // The call's own fields go in front of the payload, one line each: key, callback id, error id,
+  // media type. Not in headers: the shell reads a body far more cheaply than the engine's header
+  // list, and a page may not send headers of its own naming without a preflight.
+  const head = (type) => `${invokeKey}\n${nextId()}\n${nextId()}\n${type}\n`;
+
+  // Bytes after the head. Only captured functions touch the buffer: it holds the key.
+  function bytesBody(args) {
+    const text = head(bytesType);
+    const payload = args instanceof ArrayBuffer
+      ? new Uint8ArrayOf(args)
+      : new Uint8ArrayOf(args.buffer, args.byteOffset, args.byteLength);
+    const body = new Uint8ArrayOf(text.length + payload.length);
+    for (let i = 0; i < text.length; ++i) body[i] = charCodeAt(text, i);
+    setBytes(body, payload, text.length);
+    return body;
+  }
+
+  function settle(response, cmd) {
+    const answer = response.headers;
+    const verdict = answer.get("Hull-Response");
     if (verdict !== "ok" && verdict !== "error") {
       throw new Error(`IPC call ${cmd} was not answered (status ${response.status})`);
     }
-    const type = response.headers.get("Content-Type") || "";
-    const value = type.startsWith("application/octet-stream")
-      ? await response.arrayBuffer()
-      : await response.text().then((text) => (text === "" ? null : parseJson(text)));
-    return { ok: verdict === "ok", value };
+    const value = (answer.get("Content-Type") || "").startsWith(bytesType)
+      ? response.arrayBuffer()
+      : response.text().then((text) => (text === "" ? null : parseJson(text)));
+    return verdict === "ok" ? value : value.then((error) => Promise.reject(error));
   }
 
   function invoke(cmd, args = {}, options) {
-    return new Promise((resolve, reject) => {
-      // One pair of ids per call: the shell learns where an answer belongs, and both entries go
-      // away as soon as the call settles, whichever way the answer arrives.
-      let callback, error;
-      const settle = (fn) => (value) => {
-        unregisterCallback(callback);
-        unregisterCallback(error);
-        fn(value);
-      };
-      const onOk = settle(resolve);
-      const onError = settle(reject);
-      callback = transformCallback(onOk, true);
-      error = transformCallback(onError, true);
-
-      const bytes = isBytes(args);
+    let request;
+    try {
+      // Throws for what JSON cannot carry (a BigInt, a cycle) before anything is sent.
+      const body = isBytes(args) ? bytesBody(args) : head(jsonType) + (stringify(args) ?? "");
       // The engine reads the request's options by property lookups that fall through to the
       // prototype when a member is missing; a getter a page put on Object.prototype would then
-      // see these objects, key included. So they have no prototype, and the key travels inside
-      // a Headers object, which keeps its entries to itself.
-      const fields = { __proto__: null };
-      for (const [name, value] of entries(options?.headers ?? {})) fields[name] = value;
-      fields["Content-Type"] = bytes ? "application/octet-stream" : "application/json";
-      fields["Hull-Callback"] = String(callback);
-      fields["Hull-Error"] = String(error);
-      fields["Hull-Invoke-Key"] = invokeKey;
-      fetch(ipcBase + encodeURIComponent(cmd), {
-        __proto__: null,
-        method: "POST",
-        body: bytes ? args : stringify(args),
-        headers: new Headers(fields),
-      })
-        .then((response) => readAnswer(response, cmd))
-        .then(
-          ({ ok, value }) => (ok ? onOk : onError)(value),
-          (failure) => onError(failure instanceof Error ? failure : new Error(String(failure))),
-        );
-    });
+      // see this object, body and key included. So it has no prototype.
+      const init = { __proto__: null, method: "POST", body };
+      // Headers a page adds are its own: the shell reads none of them.
+      if (options?.headers) init.headers = new Headers(options.headers);
+      request = fetch(ipcBase + encodeURIComponent(cmd), init);
+    } catch (failure) {
+      return Promise.reject(failure);
+    }
+    return request.then(
+      (response) => settle(response, cmd),
+      (failure) => {
+        throw failure instanceof Error ? failure : new Error(String(failure));
+      },
+    );
   }
 
   const internals = {};

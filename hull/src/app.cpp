@@ -98,17 +98,16 @@ void App::serve_ipc_request(SchemeRequest request, SchemeResponder responder) {
     responder.respond(ipc_response(make_ipc_preflight(), origin));
     return;
   }
-  const HeaderLookup header = [&request](std::string_view name) { return request.header(name); };
   if (request.body_too_long || request.body.size() > kMaxRequestBody) {
     // Refused unread. A call of ours hears why; a forged one hears nothing, as below.
-    responder.respond(ipc_response(has_valid_invoke_key(header, invoke_key_)
+    responder.respond(ipc_response(starts_with_invoke_key(request.body, invoke_key_)
                                        ? make_ipc_reply({false, body_too_long_message()})
                                        : make_ipc_refusal(),
                                    origin));
     return;
   }
   if (request.body.size() < kParseAsideFrom) {
-    auto parsed = parse_ipc_request(request.path, header, request.body, invoke_key_);
+    auto parsed = parse_ipc_request(request.path, request.body, invoke_key_);
     answer_ipc_request(std::move(parsed), request, std::move(responder));
     return;
   }
@@ -123,11 +122,7 @@ void App::serve_ipc_request(SchemeRequest request, SchemeResponder responder) {
   try {
     std::thread([this, aside] {
       guarded([&] {
-        const SchemeRequest& request = aside->request;
-        const HeaderLookup header = [&request](std::string_view name) {
-          return request.header(name);
-        };
-        aside->parsed = parse_ipc_request(request.path, header, request.body, invoke_key_);
+        aside->parsed = parse_ipc_request(aside->request.path, aside->request.body, invoke_key_);
         aside->request.body = {};
         backend_->post([this, aside] {
           answer_ipc_request(std::move(aside->parsed), aside->request, std::move(aside->responder));
@@ -136,10 +131,8 @@ void App::serve_ipc_request(SchemeRequest request, SchemeResponder responder) {
     }).detach();
   } catch (const std::system_error&) {
     // No thread to be had: the main thread parses it after all.
-    const SchemeRequest& kept = aside->request;
-    const HeaderLookup kept_header = [&kept](std::string_view name) { return kept.header(name); };
-    auto parsed = parse_ipc_request(kept.path, kept_header, kept.body, invoke_key_);
-    answer_ipc_request(std::move(parsed), kept, std::move(aside->responder));
+    auto parsed = parse_ipc_request(aside->request.path, aside->request.body, invoke_key_);
+    answer_ipc_request(std::move(parsed), aside->request, std::move(aside->responder));
   }
 }
 
@@ -152,16 +145,16 @@ void App::answer_ipc_request(Result<IpcRequest> parsed, const SchemeRequest& req
     return;
   }
   IpcRequest call = std::move(parsed).value();
+  Caller caller{request.webview_label, request.webview_label,
+                origin_of(request.page_uri) == origin
+                    ? Origin{Origin::Kind::Local, {}}
+                    : Origin{Origin::Kind::Remote, request.page_uri}};
   // The resolver's copies share the responder: the last one to go answers "not answered" if no
   // reply was ever sent.
   auto shared = std::make_shared<SchemeResponder>(std::move(responder));
   InvokeResolver resolver([shared, origin](InvokeReply reply) {
     shared->respond(ipc_response(make_ipc_reply(reply), origin));
   });
-  Caller caller{request.webview_label, request.webview_label,
-                origin_of(request.page_uri) == origin
-                    ? Origin{Origin::Kind::Local, {}}
-                    : Origin{Origin::Kind::Remote, request.page_uri}};
   dispatch(Invoke{std::move(call.command), std::move(call.args), std::move(resolver), {}}, caller);
 }
 
@@ -180,7 +173,8 @@ void App::dispatch(Invoke invoke, const Caller& caller) {
 
   const std::string command = invoke.command;
   InvokeResolver resolver = invoke.resolver;
-  const std::string not_found = "Command " + command + " not found";
+  // Built only when it is needed: most calls find their command.
+  const auto not_found = [&command] { return "Command " + command + " not found"; };
   if (auto name = split_plugin_command(command)) {
     for (auto& plugin : state_.plugins) {
       if (plugin->name() != name->plugin) continue;
@@ -188,13 +182,13 @@ void App::dispatch(Invoke invoke, const Caller& caller) {
       invoke.acl = grants;
       PluginCall plugin_call{name->command,       invoke, *this, scopes, caller.window_label,
                              caller.webview_label};
-      if (!plugin->invoke(plugin_call)) resolver.reject(not_found);
+      if (!plugin->invoke(plugin_call)) resolver.reject(not_found());
       return;
     }
-    resolver.reject(not_found);
+    resolver.reject(not_found());
     return;
   }
-  if (!state_.handler(std::move(invoke))) resolver.reject(not_found);
+  if (!state_.handler(std::move(invoke))) resolver.reject(not_found());
 }
 
 // ---- pages and windows

@@ -44,16 +44,26 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
   });
 }
 
+// Takes the next "\n"-ended line off the front of `rest`; nothing when there is no "\n".
+std::optional<std::string_view> next_line(std::string_view& rest) {
+  const auto end = rest.find('\n');
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view line = rest.substr(0, end);
+  rest.remove_prefix(end + 1);
+  return line;
+}
+
 // Decimal digits only (from_chars takes no sign for an unsigned type); the value must fit 32 bits.
-Result<std::uint32_t> read_id(const HeaderLookup& header, std::string_view name) {
-  const auto text = header(name);
-  if (!text) return Error{"IPC request lacks the " + std::string(name) + " header"};
-  const auto digits = trim(*text);
+Result<std::uint32_t> read_id(std::string_view& rest, std::string_view name) {
+  const auto line = next_line(rest);
+  if (!line) return Error{"IPC request lacks the " + std::string(name)};
+  const auto digits = trim(*line);
   std::uint32_t id = 0;
   const auto* end = digits.data() + digits.size();
   const auto [stop, ec] = std::from_chars(digits.data(), end, id);
   if (ec != std::errc{} || stop != end) {
-    return Error{"IPC request has an invalid " + std::string(name) + " header: \"" + *text + "\""};
+    return Error{"IPC request has an invalid " + std::string(name) + ": \"" + std::string(*line) +
+                 "\""};
   }
   return id;
 }
@@ -86,20 +96,19 @@ std::string json_rejection(const nlohmann::json::parse_error& error) {
   return reason;
 }
 
-Result<InvokeBody> read_body(const HeaderLookup& header, std::span<const std::uint8_t> body) {
-  const auto content_type = header(kContentTypeHeader);
-  if (!content_type) return Error{"IPC request lacks the Content-Type header"};
-  // Parameters such as "; charset=utf-8" do not change how the body is read.
-  const auto media_type = trim(std::string_view(*content_type).substr(0, content_type->find(';')));
+Result<InvokeBody> read_payload(std::string_view media_line,
+                                std::span<const std::uint8_t> payload) {
+  // Parameters such as "; charset=utf-8" do not change how the payload is read.
+  const auto media_type = trim(media_line.substr(0, media_line.find(';')));
   if (equals_ignoring_case(media_type, kBytesType)) {
-    return InvokeBody(std::vector<std::uint8_t>(body.begin(), body.end()));
+    return InvokeBody(std::vector<std::uint8_t>(payload.begin(), payload.end()));
   }
   if (!equals_ignoring_case(media_type, kJsonType)) {
-    return Error{"IPC request has an unknown content type: \"" + *content_type + "\""};
+    return Error{"IPC request has an unknown media type: \"" + std::string(media_line) + "\""};
   }
-  if (body.empty()) return InvokeBody(nlohmann::json(nullptr));
+  if (payload.empty()) return InvokeBody(nlohmann::json(nullptr));
   try {
-    return InvokeBody(nlohmann::json::parse(body.begin(), body.end()));
+    return InvokeBody(nlohmann::json::parse(payload.begin(), payload.end()));
   } catch (const nlohmann::json::parse_error& error) {
     return InvokeBody(RejectedJson{json_rejection(error)});
   }
@@ -111,33 +120,41 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) {
 
 }  // namespace
 
-bool has_valid_invoke_key(const HeaderLookup& header, std::string_view expected_key) {
-  const auto given = header(kInvokeKeyHeader);
-  if (!given || given->empty() || expected_key.empty()) return false;
+bool has_valid_invoke_key(std::string_view given, std::string_view expected_key) {
+  if (given.empty() || expected_key.empty()) return false;
   // Every byte of the expected key is looked at whatever the input, and the result is folded
   // without branches; only the length, which is public, can end the comparison early.
-  unsigned char difference = given->size() == expected_key.size() ? 0 : 1;
+  unsigned char difference = given.size() == expected_key.size() ? 0 : 1;
   for (std::size_t i = 0; i < expected_key.size(); ++i) {
-    difference |= static_cast<unsigned char>(expected_key[i] ^ (*given)[i % given->size()]);
+    difference |= static_cast<unsigned char>(expected_key[i] ^ given[i % given.size()]);
   }
   return difference == 0;
 }
 
-Result<IpcRequest> parse_ipc_request(std::string_view path, const HeaderLookup& header,
-                                     std::span<const std::uint8_t> body,
+bool starts_with_invoke_key(std::span<const std::uint8_t> body, std::string_view expected_key) {
+  std::string_view rest(reinterpret_cast<const char*>(body.data()), body.size());
+  const auto key = next_line(rest);
+  return key && has_valid_invoke_key(*key, expected_key);
+}
+
+Result<IpcRequest> parse_ipc_request(std::string_view path, std::span<const std::uint8_t> body,
                                      std::string_view expected_key) {
-  if (!header(kInvokeKeyHeader)) return Error{"IPC request lacks the Hull-Invoke-Key header"};
-  if (!has_valid_invoke_key(header, expected_key)) {
+  std::string_view rest(reinterpret_cast<const char*>(body.data()), body.size());
+  const auto key = next_line(rest);
+  if (!key) return Error{"IPC request lacks the invoke key"};
+  if (!has_valid_invoke_key(*key, expected_key)) {
     return Error{"IPC request carries a wrong invoke key"};
   }
   IpcRequest request;
   request.command = command_of(path);
   if (request.command.empty()) return Error{"IPC request names no command"};
-  auto callback = read_id(header, kCallbackHeader);
+  auto callback = read_id(rest, "callback id");
   if (!callback) return callback.error();
-  auto error = read_id(header, kErrorHeader);
+  auto error = read_id(rest, "error id");
   if (!error) return error.error();
-  auto args = read_body(header, body);
+  const auto media_type = next_line(rest);
+  if (!media_type) return Error{"IPC request lacks the media type of its payload"};
+  auto args = read_payload(*media_type, body.subspan(body.size() - rest.size()));
   if (!args) return args.error();
   request.callback = callback.value();
   request.error = error.value();

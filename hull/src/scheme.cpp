@@ -6,25 +6,11 @@
 namespace hull {
 namespace {
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 bool scheme_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
 }
 
 }  // namespace
-
-std::optional<std::string> SchemeRequest::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
-    if (same_ignoring_case(key, name)) return value;
-  }
-  return std::nullopt;
-}
 
 SchemeResponder& SchemeResponder::operator=(SchemeResponder&& other) noexcept {
   if (this != &other) {

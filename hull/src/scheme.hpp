@@ -21,14 +21,12 @@ inline constexpr std::size_t kMaxRequestBody = std::size_t{16} * 1024 * 1024;
 struct SchemeRequest {
   std::string method = "GET";
   std::string path;  // the URL without scheme and host: "/index.html?x=1"
-  std::vector<std::pair<std::string, std::string>> headers;
+  // No request headers: nothing of ours reads them, and taking them from the engine costs more
+  // than the rest of an IPC call.
   std::vector<std::uint8_t> body;
   bool body_too_long = false;  // the body went on past kMaxRequestBody; `body` is its start
   std::string page_uri;        // the requesting page's URL; empty when the engine names none
   std::string webview_label;   // the requesting web view's label; empty when it is not ours
-
-  // The first header of that name, compared case-insensitively as HTTP does.
-  std::optional<std::string> header(std::string_view name) const;
 };
 
 struct SchemeResponse {

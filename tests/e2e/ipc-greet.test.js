@@ -38,9 +38,12 @@ const cases = [
   ['name in other case', 'Greet', { name: 'Ana' }, { error: 'Command Greet not found' }],
   ['unknown name', 'hello', { name: 'Ana' }, { error: 'Command hello not found' }],
   ['name needing encoding', 'greet me/now?', {}, { error: 'Command greet me/now? not found' }],
+  // Headers a page adds, even ones named like the call's own fields in any case, change nothing.
+  ['page headers in other case', 'greet', { name: 'Ana' }, { ok: greeting('Ana') },
+   { headers: { 'content-type': 'text/plain', 'HULL-CALLBACK': 'x', 'hull-invoke-key': 'forged' } }],
 ];
-for (const [label, command, args, expected] of cases) {
-  const outcome = await settle(args === undefined ? invoke(command) : invoke(command, args));
+for (const [label, command, args, expected, options] of cases) {
+  const outcome = await settle(args === undefined ? invoke(command) : invoke(command, args, options));
   if (JSON.stringify(outcome) !== JSON.stringify(expected)) {
     failures.push(`${label}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(outcome)}`);
   }
@@ -50,9 +53,23 @@ const long = 'x'.repeat(1 << 20);
 const longOutcome = await settle(invoke('greet', { name: long }));
 if (longOutcome.ok !== greeting(long)) failures.push('a 1 MiB name did not come back whole');
 
-// Each call cleans up the pair of callbacks it registered.
-const leftovers = Object.getOwnPropertyNames(window).filter((name) => /^_\d+$/.test(name));
-if (leftovers.length) failures.push('callbacks left behind: ' + leftovers.join(', '));
+// A call puts nothing on window, neither while it is on its way nor after; arguments that JSON
+// cannot carry reject at once with the serializer's TypeError.
+const initial = new Set(Object.getOwnPropertyNames(window));
+const added = () => Object.getOwnPropertyNames(window).filter((name) => !initial.has(name));
+const inFlight = invoke('greet', { name: 'Ana' });
+const addedInFlight = added();
+await inFlight;
+if (addedInFlight.length) failures.push('a call in flight put on window: ' + addedInFlight.join(', '));
+const cycle = { name: 'Ana' };
+cycle.self = cycle;
+for (const [label, args] of [['BigInt', { name: 1n }], ['cycle', cycle]]) {
+  const outcome = await invoke('greet', args).then((value) => ({ ok: value }), (error) => ({ error: error instanceof TypeError }));
+  if (!outcome.error) failures.push(`${label}: expected a TypeError, got ${JSON.stringify(outcome)}`);
+}
+// A call after the refused ones still goes through, and nothing was left behind by any of them.
+if (await invoke('greet', { name: 'Ana' }) !== greeting('Ana')) failures.push('greet failed after the refused calls');
+if (added().length) failures.push('calls left on window: ' + added().join(', '));
 
 // A bound on the round trip ten times what one call costs (about a millisecond; `make bench`
 // measures it against the bare engine), so that only a pathological slowdown fails here.

@@ -17,6 +17,15 @@ const forged = await fetch('ipc://localhost/greet', {
 if (!forged.failed && forged.verdict !== null) {
   failures.push('forged key was answered: ' + JSON.stringify(forged));
 }
+// Nor is one whose body has the shape of a call with a made-up key in front.
+const forgedBody = await fetch('ipc://localhost/greet', {
+  method: 'POST',
+  body: '0123456789abcdef0123456789abcdef\n1\n2\napplication/json\n{"name":"Ana"}',
+}).then((response) => ({ status: response.status, verdict: response.headers.get('Hull-Response') }),
+        (error) => ({ failed: String(error) }));
+if (!forgedBody.failed && forgedBody.verdict !== null) {
+  failures.push('forged body was answered: ' + JSON.stringify(forgedBody));
+}
 // The same request without any key fares no better.
 const keyless = await fetch('ipc://localhost/greet', {
   method: 'POST',

@@ -1,6 +1,7 @@
-// The IPC request parser. Input: the request path on the first line, then "Name: value" header
-// lines up to an empty line, then the body. The parser must agree with a plain reading of the
-// wire form, never look past a wrong key, and its replies must read back as what was sent.
+// The IPC request parser. Input: the request path on the first line, then the body as the bridge
+// writes it (invoke key, callback id, error id and media type, one line each, then the payload).
+// The parser must agree with a plain reading of the wire form, never look past a wrong key, and
+// its replies must read back as what was sent.
 
 #include <algorithm>
 #include <cctype>
@@ -25,34 +26,13 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-struct Request {
-  std::string_view path;
-  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
-  std::string_view body;
-
-  std::optional<std::string> header(std::string_view name) const {
-    const std::string wanted = lower(name);
-    for (const auto& [key, value] : headers) {
-      if (key == wanted) return value;
-    }
-    return std::nullopt;
-  }
-};
-
-Request read_request(std::string_view input) {
-  Request request;
-  request.path = fuzz::next_line(input);
-  while (!input.empty()) {
-    const std::string_view line = fuzz::next_line(input);
-    if (line.empty()) break;
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    std::string_view value = line.substr(colon + 1);
-    if (value.starts_with(' ')) value.remove_prefix(1);
-    request.headers.emplace_back(lower(line.substr(0, colon)), std::string(value));
-  }
-  request.body = input;
-  return request;
+// Takes the next "\n"-ended line off the front of `rest`; nothing when there is no "\n".
+std::optional<std::string_view> take_line(std::string_view& rest) {
+  const auto end = rest.find('\n');
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view line = rest.substr(0, end);
+  rest.remove_prefix(end + 1);
+  return line;
 }
 
 std::string_view trim_blanks(std::string_view text) {
@@ -61,7 +41,7 @@ std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
-std::optional<std::uint32_t> reference_id(const std::optional<std::string>& text) {
+std::optional<std::uint32_t> reference_id(const std::optional<std::string_view>& text) {
   if (!text) return std::nullopt;
   const std::string_view digits = trim_blanks(*text);
   if (digits.empty() || digits.size() > 20) return std::nullopt;
@@ -101,24 +81,24 @@ void check_reply_round_trip(const hull::InvokeBody& body, bool ok, const std::st
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input = fuzz::as_text(data, size);
+  std::string_view input = fuzz::as_text(data, size);
   const std::string shown = fuzz::quoted(input);
-  const Request request = read_request(input);
-  const hull::HeaderLookup header = [&](std::string_view name) { return request.header(name); };
-  const auto body = bytes_of(request.body);
-  const auto parsed = hull::parse_ipc_request(request.path, header, body, kKey);
+  const std::string_view path = fuzz::next_line(input);
+  const auto body = bytes_of(input);
+  const auto parsed = hull::parse_ipc_request(path, body, kKey);
 
   // The key: exactly the expected bytes, whatever the comparison does inside.
-  const auto given_key = request.header(hull::kInvokeKeyHeader);
-  const bool key_ok = given_key == std::string(kKey);
-  FUZZ_CHECK(hull::has_valid_invoke_key(header, kKey) == key_ok, shown);
-  FUZZ_CHECK(!hull::has_valid_invoke_key(header, ""), shown);
+  std::string_view rest = input;
+  const auto given_key = take_line(rest);
+  const bool key_ok = given_key == kKey;
   if (given_key) {
-    FUZZ_CHECK(hull::has_valid_invoke_key(header, *given_key) == !given_key->empty(), shown);
+    FUZZ_CHECK(hull::has_valid_invoke_key(*given_key, kKey) == key_ok, shown);
+    FUZZ_CHECK(!hull::has_valid_invoke_key(*given_key, ""), shown);
+    FUZZ_CHECK(hull::has_valid_invoke_key(*given_key, *given_key) == !given_key->empty(), shown);
     if (!given_key->empty()) {
-      FUZZ_CHECK(!hull::has_valid_invoke_key(header, *given_key + "0"), shown);
+      FUZZ_CHECK(!hull::has_valid_invoke_key(*given_key, std::string(*given_key) + "0"), shown);
       FUZZ_CHECK(
-          given_key->size() == 1 || !hull::has_valid_invoke_key(header, given_key->substr(1)),
+          given_key->size() == 1 || !hull::has_valid_invoke_key(*given_key, given_key->substr(1)),
           shown);
     }
   }
@@ -126,27 +106,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A forged call learns nothing about the rest of its request.
     FUZZ_CHECK(!parsed, shown);
     const std::string& message = parsed.error().message;
-    FUZZ_CHECK(message == "IPC request lacks the Hull-Invoke-Key header" ||
+    FUZZ_CHECK(message == "IPC request lacks the invoke key" ||
                    message == "IPC request carries a wrong invoke key",
                shown + ": " + message);
     return 0;
   }
 
-  const std::string command = reference_command(request.path);
-  const auto callback = reference_id(request.header(hull::kCallbackHeader));
-  const auto error = reference_id(request.header(hull::kErrorHeader));
+  const std::string command = reference_command(path);
+  const auto callback = reference_id(take_line(rest));
+  const auto error = reference_id(callback ? take_line(rest) : std::nullopt);
+  const auto type = error ? take_line(rest) : std::nullopt;
+  const auto payload = bytes_of(rest);
   std::optional<hull::InvokeBody> args;
-  if (const auto type = request.header(hull::kContentTypeHeader)) {
-    const std::string media =
-        lower(trim_blanks(std::string_view(*type).substr(0, type->find(';'))));
+  if (type) {
+    const std::string media = lower(trim_blanks(type->substr(0, type->find(';'))));
     if (media == "application/octet-stream") {
-      args = hull::InvokeBody(body);
+      args = hull::InvokeBody(payload);
     } else if (media == "application/json") {
-      if (body.empty()) {
+      if (payload.empty()) {
         args = hull::InvokeBody(nlohmann::json());
       } else {
-        auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-        if (!json.is_discarded()) args = hull::InvokeBody(std::move(json));
+        auto json = nlohmann::json::parse(payload.begin(), payload.end(), nullptr, false);
+        // JSON the parser refuses still reaches the command, as the reason it was refused.
+        args = json.is_discarded() ? hull::InvokeBody(hull::RejectedJson{})
+                                   : hull::InvokeBody(std::move(json));
       }
     }
   }
@@ -158,13 +141,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const hull::IpcRequest& call = parsed.value();
   FUZZ_CHECK(call.command == command, shown);
   FUZZ_CHECK(call.callback == *callback && call.error == *error, shown);
-  FUZZ_CHECK(call.args == *args, shown);
-  check_reply_round_trip(call.args, true, shown);
-  check_reply_round_trip(call.args, false, shown);
+  if (const auto* rejected = std::get_if<hull::RejectedJson>(&call.args)) {
+    FUZZ_CHECK(std::holds_alternative<hull::RejectedJson>(*args), shown);
+    FUZZ_CHECK(rejected->reason.starts_with("the arguments are not valid JSON: "),
+               shown + ": " + rejected->reason);
+  } else {
+    FUZZ_CHECK(call.args == *args, shown);
+    check_reply_round_trip(call.args, true, shown);
+    check_reply_round_trip(call.args, false, shown);
+  }
 
   // Text that is not UTF-8 (a command name, say) still makes a reply that parses.
-  const hull::IpcReply reply =
-      hull::make_ipc_reply({false, nlohmann::json(std::string(request.path))});
+  const hull::IpcReply reply = hull::make_ipc_reply({false, nlohmann::json(std::string(path))});
   FUZZ_CHECK(
       !nlohmann::json::parse(reply.body.begin(), reply.body.end(), nullptr, false).is_discarded(),
       shown);

@@ -85,6 +85,13 @@ class TestObserver final : public hull::Observer {
   hull::SchemeResponder kept;
 };
 
+// A call's body as the bridge writes it: key, callback id, error id and media type, one line
+// each, then the JSON payload.
+std::vector<std::uint8_t> framed(std::string_view key, std::string_view payload) {
+  const std::string text = std::string(key) + "\n1\n2\napplication/json\n" + std::string(payload);
+  return {text.begin(), text.end()};
+}
+
 struct Fixture {
   explicit Fixture(std::vector<hull::WindowConfig> windows = {hull::WindowConfig{}},
                    hull::InvokeHandler handler = nullptr) {
@@ -115,11 +122,7 @@ struct Fixture {
     hull::SchemeRequest request;
     request.method = "POST";
     request.path = "/" + escape(command);
-    request.headers = {{"Content-Type", "application/json"},
-                       {"Hull-Callback", "1"},
-                       {"Hull-Error", "2"},
-                       {"Hull-Invoke-Key", app->invoke_key()}};
-    request.body.assign(body.begin(), body.end());
+    request.body = framed(app->invoke_key(), body);
     request.page_uri = std::move(page);
     request.webview_label = std::move(label);
     app->serve_ipc_request(
@@ -237,9 +240,11 @@ TEST(AppDispatch, BodiesBeyondTheLimitAreRefusedUnread) {
     invoke.resolver.resolve(nullptr);
     return true;
   });
-  const auto body_of = [](std::size_t size) {
-    const std::string open = R"({"name":")", close = R"("})";
-    return open + std::string(size - open.size() - close.size(), 'x') + close;
+  // The JSON payload that makes the whole body, head included, `size` bytes long.
+  const std::size_t head = framed(fixture.app->invoke_key(), "").size();
+  const std::string open = R"({"name":")", close = R"("})";
+  const auto body_of = [&](std::size_t size) {
+    return open + std::string(size - head - open.size() - close.size(), 'x') + close;
   };
   std::optional<hull::SchemeResponse> at_limit;
   fixture.send(at_limit, "greet", body_of(hull::kMaxRequestBody));
@@ -249,7 +254,8 @@ TEST(AppDispatch, BodiesBeyondTheLimitAreRefusedUnread) {
   fixture.backend->run_posted();
   ASSERT_TRUE(at_limit);
   EXPECT_EQ(header(*at_limit, "Hull-Response"), "ok");
-  EXPECT_EQ(heard, std::vector<std::size_t>{hull::kMaxRequestBody - 11});
+  EXPECT_EQ(heard,
+            std::vector<std::size_t>{hull::kMaxRequestBody - head - open.size() - close.size()});
 
   const auto past = fixture.call("greet", body_of(hull::kMaxRequestBody + 1));
   ASSERT_TRUE(past);
@@ -263,12 +269,7 @@ TEST(AppDispatch, BodiesBeyondTheLimitAreRefusedUnread) {
   hull::SchemeRequest cut;
   cut.method = "POST";
   cut.path = "/greet";
-  cut.headers = {{"Content-Type", "application/json"},
-                 {"Hull-Callback", "1"},
-                 {"Hull-Error", "2"},
-                 {"Hull-Invoke-Key", fixture.app->invoke_key()}};
-  const std::string start = R"({"name":"x"})";
-  cut.body.assign(start.begin(), start.end());
+  cut.body = framed(fixture.app->invoke_key(), R"({"name":"x"})");
   cut.body_too_long = true;
   cut.page_uri = "hull://localhost/index.html";
   cut.webview_label = "main";
@@ -280,7 +281,7 @@ TEST(AppDispatch, BodiesBeyondTheLimitAreRefusedUnread) {
   EXPECT_EQ(heard.size(), 1u);
 
   // Without the key nothing tells the sender anything, however long its body.
-  cut.headers.back().second = "0123";
+  cut.body = framed("0123", R"({"name":"x"})");
   answer.reset();
   fixture.app->serve_ipc_request(
       cut, hull::SchemeResponder([&](hull::SchemeResponse r) { answer = std::move(r); }));
@@ -314,10 +315,7 @@ TEST(AppDispatch, AnAnswerKeptForLaterArrivesOnceFromAnyThread) {
     hull::SchemeRequest request;
     request.method = "POST";
     request.path = "/later";
-    request.headers = {{"Content-Type", "application/json"},
-                       {"Hull-Callback", "1"},
-                       {"Hull-Error", "2"},
-                       {"Hull-Invoke-Key", fixture.app->invoke_key()}};
+    request.body = framed(fixture.app->invoke_key(), "{}");
     request.page_uri = "hull://localhost/";
     request.webview_label = "main";
     fixture.app->serve_ipc_request(std::move(request),
@@ -348,10 +346,7 @@ TEST(AppDispatch, ForgedAndPreflightRequestsRunNothing) {
   hull::SchemeRequest forged;
   forged.method = "POST";
   forged.path = "/greet";
-  forged.headers = {{"Content-Type", "application/json"},
-                    {"Hull-Callback", "1"},
-                    {"Hull-Error", "2"},
-                    {"Hull-Invoke-Key", "0123"}};
+  forged.body = framed("0123", "{}");
   hull::SchemeRequest preflight;
   preflight.method = "OPTIONS";
   preflight.path = "/greet";

@@ -79,7 +79,9 @@ TEST_P(AssetTableTest, HoldsEveryFileAndNothingElse) {
   const hull::EmbeddedAssets assets(table());
   for (const auto& [key, bytes] : files) {
     SCOPED_TRACE(key);
-    ASSERT_NE(table().files.find(key), nullptr);
+    const hull::AssetFile* file = table().files.find(key);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->size, bytes.size());
     const auto got = assets.get(key);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, bytes);
@@ -119,12 +121,12 @@ TEST_P(AssetTableTest, RejectsNearMisses) {
 TEST_P(AssetTableTest, StoresOneBrotliStreamWithA22BitWindowPerFile) {
   for (const auto& entry : table().files.entries) {
     SCOPED_TRACE(entry.key);
-    const auto& stream = entry.value;
+    const auto& stream = entry.value.compressed;
     ASSERT_FALSE(stream.empty());
     if (stream.size() == 1) continue;  // the one-byte empty stream declares no real window
     // Stream header, least significant bit first: 1, then 3 bits of (window bits - 17).
     EXPECT_EQ(stream[0] & 0x0F, 0x0B);
-    EXPECT_TRUE(hull::brotli_decode(stream).has_value());
+    EXPECT_TRUE(hull::brotli_decode(stream, entry.value.size).has_value());
   }
 }
 
@@ -162,7 +164,7 @@ TEST_P(AssetTableTest, IterateVisitsEveryEntryInEntryOrder) {
   std::vector<std::string> keys;
   assets.iterate([&](std::string_view key, hull::Bytes compressed) {
     keys.emplace_back(key);
-    EXPECT_EQ(compressed.data(), table().files.find(key)->data());
+    EXPECT_EQ(compressed.data(), table().files.find(key)->compressed.data());
   });
   ASSERT_EQ(keys.size(), table().files.entries.size());
   for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], table().files.entries[i].key);
@@ -198,10 +200,10 @@ TEST(AssetRealTableTest, ScriptHashesAreThePageScriptThenTheLibrary) {
 }
 
 TEST(AssetRealTableTest, LibraryIsStoredCompressed) {
-  const auto* stream = tallvik::kAssetTable.files.find("/html2canvas.min.js");
-  ASSERT_NE(stream, nullptr);
+  const auto* file = tallvik::kAssetTable.files.find("/html2canvas.min.js");
+  ASSERT_NE(file, nullptr);
   const auto original = read_file(fs::path(FRONTEND_DIR) / "html2canvas.min.js");
-  EXPECT_LT(stream->size() * 4, original.size());
+  EXPECT_LT(file->compressed.size() * 4, original.size());
 }
 
 // The fixture's scripts: own scripts by key, minified bundles after them.
@@ -223,7 +225,7 @@ TEST(AssetFixtureTableTest, EmptyFileGivesAnEmptyBufferNotNothing) {
 // ---- maps and streams built by hand -------------------------------------------------------------
 
 TEST(AssetMapTest, EmptyMapFindsNothing) {
-  const hull::PhfMap<hull::Bytes> map{0x1234, {}, {}};
+  const hull::PhfMap<hull::AssetFile> map{0x1234, {}, {}};
   EXPECT_EQ(map.find("/index.html"), nullptr);
   EXPECT_EQ(map.find(""), nullptr);
 
@@ -239,8 +241,9 @@ TEST(AssetMapTest, EmptyMapFindsNothing) {
 TEST(AssetMapTest, SingleEntryComparesTheWholeKey) {
   static constexpr std::array<std::uint32_t, 2> kDisplacements[] = {{7, 3}};
   static constexpr std::uint8_t kValue[] = {1};
-  static constexpr hull::PhfEntry<hull::Bytes> kEntries[] = {{"/a.js", hull::Bytes{kValue}}};
-  const hull::PhfMap<hull::Bytes> map{42, kDisplacements, kEntries};
+  static constexpr hull::PhfEntry<hull::AssetFile> kEntries[] = {
+      {"/a.js", {hull::Bytes{kValue}, 1}}};
+  const hull::PhfMap<hull::AssetFile> map{42, kDisplacements, kEntries};
   EXPECT_NE(map.find("/a.js"), nullptr);
   for (const char* miss : {"/a.j", "/a.jss", "/A.js", "/b.js", ""}) {
     EXPECT_EQ(map.find(miss), nullptr) << miss;
@@ -258,15 +261,17 @@ TEST(AssetBrotliTest, RoundTripsTextAndIncompressibleData) {
   }
   for (const ByteVector& original : {bytes_of(text), noise, ByteVector{}, bytes_of("x")}) {
     SCOPED_TRACE(original.size());
-    const auto decoded = hull::brotli_decode(brotli_compress(original));
+    const auto decoded = hull::brotli_decode(brotli_compress(original), original.size());
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(*decoded, original);
   }
 }
 
 TEST(AssetBrotliTest, BadStreamsGiveNothing) {
+  const std::size_t size = 5007;
   const ByteVector good = brotli_compress(bytes_of(std::string(5000, 'a') + "tallvik"));
   ASSERT_GT(good.size(), 4u);
+  ASSERT_TRUE(hull::brotli_decode(good, size).has_value());
   ByteVector trailing = good;
   trailing.push_back(0);
 
@@ -283,15 +288,15 @@ TEST(AssetBrotliTest, BadStreamsGiveNothing) {
       {"text, not brotli", bytes_of("<!doctype html><html></html>")},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(hull::brotli_decode(c.stream).has_value()) << c.name;
+    EXPECT_FALSE(hull::brotli_decode(c.stream, size).has_value()) << c.name;
   }
 }
 
 TEST(AssetBrotliTest, CorruptEntryIsTreatedAsMissing) {
   static constexpr std::array<std::uint32_t, 2> kDisplacements[] = {{0, 0}};
   static constexpr std::uint8_t kGarbage[] = {'n', 'o', 't', ' ', 'b', 'r'};
-  static constexpr hull::PhfEntry<hull::Bytes> kEntries[] = {
-      {"/index.html", hull::Bytes{kGarbage}}};
+  static constexpr hull::PhfEntry<hull::AssetFile> kEntries[] = {
+      {"/index.html", {hull::Bytes{kGarbage}, 6}}};
   const hull::EmbeddedAssets assets(
       hull::AssetTable{{7, kDisplacements, kEntries}, {}, {7, {}, {}}});
   EXPECT_FALSE(assets.get("/index.html").has_value());
@@ -300,6 +305,30 @@ TEST(AssetBrotliTest, CorruptEntryIsTreatedAsMissing) {
   EXPECT_EQ(response.status, 500);
   EXPECT_EQ(response.mime_type, "text/plain");
   EXPECT_EQ(std::string(response.body.begin(), response.body.end()), "asset not found: index.html");
+}
+
+// A table whose recorded size disagrees with its stream, either way, is corrupt: the entry is
+// refused as if it were missing, never served cut short or with a tail of zeros.
+TEST(AssetBrotliTest, DecodedSizeMismatchIsRefusedAsCorrupt) {
+  static const ByteVector kPage = bytes_of("<!doctype html><title>Faktúra</title>");
+  static const ByteVector kStream = brotli_compress(kPage);
+  static constexpr std::array<std::uint32_t, 2> kDisplacements[] = {{0, 0}};
+  for (const std::size_t size :
+       {kPage.size(), kPage.size() - 1, kPage.size() + 1, std::size_t{0}, kPage.size() * 4}) {
+    SCOPED_TRACE(size);
+    const hull::PhfEntry<hull::AssetFile> entries[] = {
+        {"/index.html", {hull::Bytes{kStream}, size}}};
+    const hull::EmbeddedAssets assets(
+        hull::AssetTable{{7, kDisplacements, entries}, {}, {7, {}, {}}});
+    const auto got = assets.get("/index.html");
+    if (size == kPage.size()) {
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(*got, kPage);
+    } else {
+      EXPECT_FALSE(got.has_value());
+      EXPECT_EQ(hull::serve_asset(assets, "/").status, 500);
+    }
+  }
 }
 
 // ---- content hashes

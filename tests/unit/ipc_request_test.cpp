@@ -14,61 +14,56 @@ using nlohmann::json;
 
 constexpr std::string_view kKey = "0123456789abcdef0123456789abcdef";
 
-// Request headers as the engine hands them over: looked up without regard to case.
-struct Headers {
-  std::map<std::string, std::string> values;
+// The fields the bridge puts in front of a call's payload, one per line.
+struct Call {
+  std::string key{kKey};
+  std::string callback = "17";
+  std::string error = "18";
+  std::string media_type = "application/json";
+  int lines = 4;  // how many of the four fields are written
 
-  static std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-  }
-  Headers& set(std::string_view name, std::string value) {
-    values[lower(name)] = std::move(value);
+  Call& with(std::string Call::*field, std::string value) {
+    this->*field = std::move(value);
     return *this;
   }
-  Headers& drop(std::string_view name) {
-    values.erase(lower(name));
+  Call& first(int count) {
+    lines = count;
     return *this;
   }
-  hull::HeaderLookup lookup() const {
-    return [this](std::string_view name) -> std::optional<std::string> {
-      const auto found = values.find(lower(name));
-      if (found == values.end()) return std::nullopt;
-      return found->second;
-    };
+  std::string body(std::string_view payload) const {
+    const std::string* fields[] = {&key, &callback, &error, &media_type};
+    std::string out;
+    for (int i = 0; i < lines; ++i) out += *fields[i] + "\n";
+    return out + std::string(payload);
   }
 };
-
-Headers json_call() {
-  Headers headers;
-  headers.set("content-type", "application/json")
-      .set("hull-callback", "17")
-      .set("hull-error", "18")
-      .set("hull-invoke-key", std::string(kKey));
-  return headers;
-}
 
 std::vector<std::uint8_t> bytes(std::string_view text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-hull::Result<hull::IpcRequest> parse(const Headers& headers, std::string_view body,
+hull::Result<hull::IpcRequest> parse(const Call& call, std::string_view payload,
                                      std::string_view path = "/greet") {
-  const auto data = bytes(body);
-  return hull::parse_ipc_request(path, headers.lookup(), data, kKey);
+  const auto data = bytes(call.body(payload));
+  return hull::parse_ipc_request(path, data, kKey);
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
 }
 
 std::string header_value(const hull::IpcReply& reply, std::string_view name) {
   for (const auto& [key, value] : reply.headers) {
-    if (Headers::lower(key) == Headers::lower(name)) return value;
+    if (lower(key) == lower(name)) return value;
   }
   return "<absent>";
 }
 
 TEST(IpcRequest, ReadsAJsonCall) {
-  const auto request = parse(json_call(), R"({"name":"Ana","n":[1,2]})");
+  const auto request = parse(Call{}, R"({"name":"Ana","n":[1,2]})");
   ASSERT_TRUE(request) << request.error().message;
   EXPECT_EQ(request.value().command, "greet");
   EXPECT_EQ(request.value().callback, 17u);
@@ -77,36 +72,36 @@ TEST(IpcRequest, ReadsAJsonCall) {
 }
 
 TEST(IpcRequest, RefusesEveryBadRequest) {
+  using C = Call;
   const struct {
     const char* label;
-    Headers headers;
-    const char* body;
+    Call call;
+    const char* payload;
     const char* path;
   } cases[] = {
-      {"wrong key", json_call().set("Hull-Invoke-Key", "0123456789abcdef0123456789abcdee"), "{}",
-       "/greet"},
-      {"key prefix", json_call().set("Hull-Invoke-Key", std::string(kKey.substr(0, 31))), "{}",
-       "/greet"},
-      {"key too long", json_call().set("Hull-Invoke-Key", std::string(kKey) + "0"), "{}", "/greet"},
-      {"key in other case", json_call().set("Hull-Invoke-Key", "0123456789ABCDEF0123456789ABCDEF"),
-       "{}", "/greet"},
-      {"empty key", json_call().set("Hull-Invoke-Key", ""), "{}", "/greet"},
-      {"missing key", json_call().drop("Hull-Invoke-Key"), "{}", "/greet"},
-      {"missing callback", json_call().drop("Hull-Callback"), "{}", "/greet"},
-      {"missing error id", json_call().drop("Hull-Error"), "{}", "/greet"},
-      {"negative id", json_call().set("Hull-Callback", "-1"), "{}", "/greet"},
-      {"signed id", json_call().set("Hull-Callback", "+1"), "{}", "/greet"},
-      {"id past 32 bits", json_call().set("Hull-Error", "4294967296"), "{}", "/greet"},
-      {"id with junk", json_call().set("Hull-Error", "18x"), "{}", "/greet"},
-      {"empty id", json_call().set("Hull-Error", ""), "{}", "/greet"},
-      {"fraction id", json_call().set("Hull-Callback", "1.5"), "{}", "/greet"},
-      {"unknown content type", json_call().set("Content-Type", "text/plain"), "{}", "/greet"},
-      {"missing content type", json_call().drop("Content-Type"), "{}", "/greet"},
-      {"no command", json_call(), "{}", "/"},
-      {"no command before query", json_call(), "{}", "/?greet"},
+      {"wrong key", C{}.with(&C::key, "0123456789abcdef0123456789abcdee"), "{}", "/greet"},
+      {"key prefix", C{}.with(&C::key, std::string(kKey.substr(0, 31))), "{}", "/greet"},
+      {"key too long", C{}.with(&C::key, std::string(kKey) + "0"), "{}", "/greet"},
+      {"key in other case", C{}.with(&C::key, "0123456789ABCDEF0123456789ABCDEF"), "{}", "/greet"},
+      {"key with a space", C{}.with(&C::key, std::string(kKey) + " "), "{}", "/greet"},
+      {"empty key", C{}.with(&C::key, ""), "{}", "/greet"},
+      {"no line at all", C{}.first(0), "{}", "/greet"},
+      {"missing callback", C{}.first(1), "", "/greet"},
+      {"missing error id", C{}.first(2), "", "/greet"},
+      {"missing media type", C{}.first(3), "", "/greet"},
+      {"negative id", C{}.with(&C::callback, "-1"), "{}", "/greet"},
+      {"signed id", C{}.with(&C::callback, "+1"), "{}", "/greet"},
+      {"id past 32 bits", C{}.with(&C::error, "4294967296"), "{}", "/greet"},
+      {"id with junk", C{}.with(&C::error, "18x"), "{}", "/greet"},
+      {"empty id", C{}.with(&C::error, ""), "{}", "/greet"},
+      {"fraction id", C{}.with(&C::callback, "1.5"), "{}", "/greet"},
+      {"unknown media type", C{}.with(&C::media_type, "text/plain"), "{}", "/greet"},
+      {"empty media type", C{}.with(&C::media_type, ""), "{}", "/greet"},
+      {"no command", C{}, "{}", "/"},
+      {"no command before query", C{}, "{}", "/?greet"},
   };
   for (const auto& c : cases) {
-    const auto request = parse(c.headers, c.body, c.path);
+    const auto request = parse(c.call, c.payload, c.path);
     ASSERT_FALSE(request) << c.label;
     EXPECT_FALSE(request.error().message.empty()) << c.label;
   }
@@ -115,19 +110,26 @@ TEST(IpcRequest, RefusesEveryBadRequest) {
 TEST(IpcRequest, KeyCheckComesFirstAndStandsAlone) {
   // A forged call with everything else wrong is reported as a key failure: nothing else of it is
   // looked at.
-  auto forged = json_call().set("Hull-Invoke-Key", "guess").drop("Hull-Callback");
-  const auto request = parse(forged.set("Content-Type", "text/html"), "not json");
+  const auto forged = Call{}
+                          .with(&Call::key, "guess")
+                          .with(&Call::callback, "x")
+                          .with(&Call::media_type, "text/html");
+  const auto request = parse(forged, "not json");
   ASSERT_FALSE(request);
   EXPECT_NE(request.error().message.find("key"), std::string::npos) << request.error().message;
+  // So is a body that is nothing but a payload, as a page would send it without the bridge.
+  const auto bare = hull::parse_ipc_request("/greet", bytes(R"({"name":"Ana"})"), kKey);
+  ASSERT_FALSE(bare);
+  EXPECT_NE(bare.error().message.find("key"), std::string::npos) << bare.error().message;
 
-  EXPECT_TRUE(hull::has_valid_invoke_key(json_call().lookup(), kKey));
-  EXPECT_FALSE(hull::has_valid_invoke_key(forged.lookup(), kKey));
-  EXPECT_FALSE(hull::has_valid_invoke_key(json_call().drop("Hull-Invoke-Key").lookup(), kKey));
-  // A run without a key accepts nothing, not even an empty header.
-  EXPECT_FALSE(hull::has_valid_invoke_key(json_call().set("Hull-Invoke-Key", "").lookup(), ""));
+  EXPECT_TRUE(hull::has_valid_invoke_key(kKey, kKey));
+  EXPECT_FALSE(hull::has_valid_invoke_key("guess", kKey));
+  EXPECT_FALSE(hull::has_valid_invoke_key("", kKey));
+  // A run without a key accepts nothing, not even an empty one.
+  EXPECT_FALSE(hull::has_valid_invoke_key("", ""));
 }
 
-TEST(IpcRequest, ReadsTheBodyByContentType) {
+TEST(IpcRequest, ReadsThePayloadByItsMediaType) {
   const std::string raw("\x00\xff{not json\x80", 12);
   const struct {
     const char* label;
@@ -137,13 +139,14 @@ TEST(IpcRequest, ReadsTheBodyByContentType) {
   } cases[] = {
       {"empty JSON body is null", "application/json", "", json(nullptr)},
       {"JSON with charset", "application/json; charset=UTF-8", "[1,\"a\"]", json::array({1, "a"})},
-      {"content type in other case", "Application/JSON", "true", json(true)},
+      {"media type in other case", "Application/JSON", "true", json(true)},
+      {"lines inside the payload", "application/json", "[\"a\\nb\",\n1]", json::array({"a\nb", 1})},
       {"JSON string", "application/json", "\"\\u017dofia\"", json("Žofia")},
       {"bytes kept as they are", "application/octet-stream", raw, bytes(raw)},
       {"empty bytes", "application/octet-stream", "", std::vector<std::uint8_t>{}},
   };
   for (const auto& c : cases) {
-    const auto request = parse(json_call().set("Content-Type", c.content_type), c.body);
+    const auto request = parse(Call{}.with(&Call::media_type, c.content_type), c.body);
     ASSERT_TRUE(request) << c.label << ": " << request.error().message;
     EXPECT_EQ(request.value().args, c.expected) << c.label;
   }
@@ -167,7 +170,7 @@ TEST(IpcRequest, BodiesThatAreNotJsonStillReachTheCommand) {
       {"invalid UTF-8", "\"\xff\"", ""},
   };
   for (const auto& c : cases) {
-    const auto request = parse(json_call(), c.body);
+    const auto request = parse(Call{}, c.body);
     ASSERT_TRUE(request) << c.label << ": " << request.error().message;
     const auto* rejected = std::get_if<hull::RejectedJson>(&request.value().args);
     ASSERT_TRUE(rejected) << c.label;
@@ -183,14 +186,14 @@ TEST(IpcRequest, BodiesThatAreNotJsonStillReachTheCommand) {
 TEST(IpcRequest, TakesALargeBody) {
   std::vector<std::uint8_t> big(8 << 20);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 131 + 7);
-  const auto request = hull::parse_ipc_request(
-      "/upload", json_call().set("Content-Type", "application/octet-stream").lookup(), big, kKey);
+  auto body = bytes(Call{}.with(&Call::media_type, "application/octet-stream").body(""));
+  body.insert(body.end(), big.begin(), big.end());
+  const auto request = hull::parse_ipc_request("/upload", body, kKey);
   ASSERT_TRUE(request) << request.error().message;
   EXPECT_EQ(request.value().args, hull::InvokeBody(big));
 
   const std::string text(8 << 20, 'x');
-  const auto body = json{{"name", text}}.dump();
-  const auto as_json = parse(json_call(), body);
+  const auto as_json = parse(Call{}, json{{"name", text}}.dump());
   ASSERT_TRUE(as_json) << as_json.error().message;
   EXPECT_EQ(std::get<json>(as_json.value().args)["name"], text);
 }
@@ -210,7 +213,7 @@ TEST(IpcRequest, DecodesTheCommandName) {
       {"/a%2Fb", "a/b"},
   };
   for (const auto& c : cases) {
-    const auto request = parse(json_call(), "{}", c.path);
+    const auto request = parse(Call{}, "{}", c.path);
     ASSERT_TRUE(request) << c.path << ": " << request.error().message;
     EXPECT_EQ(request.value().command, c.command) << c.path;
   }

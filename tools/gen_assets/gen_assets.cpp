@@ -219,10 +219,11 @@ std::string generate(const std::vector<Asset>& assets, const std::string& symbol
     out << "constexpr std::array<std::uint32_t, 2> kDisplacements[] = {\n";
     for (const auto& [d1, d2] : phf.displacements) out << "    {{" << d1 << "u, " << d2 << "u}},\n";
     out << "};\n\n";
-    out << "constexpr hull::PhfEntry<hull::Bytes> kEntries[] = {\n";
+    out << "constexpr hull::PhfEntry<hull::AssetFile> kEntries[] = {\n";
     for (std::size_t slot = 0; slot < by_slot.size(); ++slot) {
-      out << "    {" << string_view_expr(by_slot[slot]->key) << ", hull::Bytes{kFile" << slot
-          << "}},\n";
+      out << "    {" << string_view_expr(by_slot[slot]->key)
+          << ", hull::AssetFile{hull::Bytes{kFile" << slot << "}, " << by_slot[slot]->bytes.size()
+          << "u}},\n";
     }
     out << "};\n\n";
   }
@@ -241,7 +242,7 @@ std::string generate(const std::vector<Asset>& assets, const std::string& symbol
   out << "}  // namespace\n\n";
   out << "extern const hull::AssetTable " << name << ";\n";
   out << "constinit const hull::AssetTable " << name << "{\n";
-  out << "    hull::PhfMap<hull::Bytes>{" << hex64(phf.hash_key) << ", "
+  out << "    hull::PhfMap<hull::AssetFile>{" << hex64(phf.hash_key) << ", "
       << (assets.empty() ? "{}, {}" : "kDisplacements, kEntries") << "},\n";
   out << "    " << (scripts.empty() ? "std::span<const hull::CspHash>{}" : "kScriptHashes")
       << ",\n";

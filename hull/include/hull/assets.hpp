@@ -1,9 +1,10 @@
 #pragma once
 // The compiled-in asset table: a perfect-hash map from request path to one brotli stream per
-// file, plus content-security hashes. Everything it refers to is read-only program data; the
-// value itself is a handful of spans and copies for free.
+// file (with the size it decodes to), plus content-security hashes. Everything it refers to is
+// read-only program data; the value itself is a handful of spans and copies for free.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,6 +20,13 @@ struct CspHash {
   enum class Kind { Script, Style };
   Kind kind;
   std::string_view value;  // "'sha256-<base64>'"
+};
+
+// One file of the table: its brotli stream and the exact size of the bytes it decodes to, recorded
+// when the table was built so serving allocates once.
+struct AssetFile {
+  Bytes compressed;
+  std::size_t size;
 };
 
 template <class V>
@@ -61,7 +69,7 @@ struct PhfMap {
 
 // The value start-up builds: three members, all references into read-only data.
 struct AssetTable {
-  PhfMap<Bytes> files;
+  PhfMap<AssetFile> files;
   std::span<const CspHash> script_hashes;
   PhfMap<std::span<const CspHash>> page_hashes;
 };
@@ -90,8 +98,10 @@ class EmbeddedAssets final : public Assets {
   AssetTable table_;
 };
 
-// Decodes one whole brotli stream; nothing when the stream is corrupt or truncated.
-std::optional<std::vector<std::uint8_t>> brotli_decode(Bytes compressed);
+// Decodes one whole brotli stream into a buffer of exactly `size` bytes; nothing when the stream
+// is corrupt or truncated, has bytes after its end, or decodes to any other size (the table and
+// its data disagree, so neither can be trusted).
+std::optional<std::vector<std::uint8_t>> brotli_decode(Bytes compressed, std::size_t size);
 
 // What the shell answers for one request to the application origin.
 struct AssetResponse {

@@ -85,6 +85,9 @@ class GtkBackend final : public Backend {
   WebKitWebView* web_view(std::string_view label) const;
   const std::vector<std::unique_ptr<WindowRecord>>& windows() const { return windows_; }
   App& app() { return *app_; }
+  // The engine state shared by every web view; programs that measure the shell register schemes
+  // of their own on it.
+  WebKitWebContext* web_context() const { return web_context_.get(); }
 
  private:
   void window_destroyed(GtkWidget* widget);

@@ -101,14 +101,6 @@ SchemeRequest to_scheme_request(const GtkBackend& backend, WebKitURISchemeReques
     result.method = method;
   }
   result.path = std::string(path_of(webkit_uri_scheme_request_get_uri(request)));
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-    soup_message_headers_foreach(
-        headers,
-        [](const char* name, const char* value, gpointer data) {
-          static_cast<SchemeRequest*>(data)->headers.emplace_back(name, value);
-        },
-        &result);
-  }
   result.body = read_body(request, result.body_too_long);
   if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
     if (const char* uri = webkit_web_view_get_uri(view)) result.page_uri = uri;
