@@ -262,15 +262,28 @@ std::string App::download_destination(std::string_view suggested_name) {
   return reserve_download(*folder, suggested_name);
 }
 
-void App::download_finished(const std::string& path) {
-  if (state_.observer) state_.observer->download_finished(path);
+namespace {
+
+EventTarget download_listeners(const DownloadSource& source) {
+  if (source.webview_label.empty()) return EventTarget{EventTarget::Kind::Any, {}};
+  return EventTarget{EventTarget::Kind::Webview, source.webview_label};
 }
 
-void App::download_failed(const std::string& path) {
-  // The name was claimed with an empty file; nothing arrived, so the name is free again.
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-  if (state_.observer) state_.observer->download_failed(path);
+}  // namespace
+
+void App::download_finished(const DownloadSource& source, const std::string& path) {
+  if (state_.observer) state_.observer->download_finished(path);
+  emit(kDownloadEvent, download_listeners(source), {{"url", source.url}, {"outcome", "finished"}});
+}
+
+void App::download_failed(const DownloadSource& source, const std::string& path) {
+  if (!path.empty()) {
+    // The name was claimed with an empty file; nothing arrived, so the name is free again.
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    if (state_.observer) state_.observer->download_failed(path);
+  }
+  emit(kDownloadEvent, download_listeners(source), {{"url", source.url}, {"outcome", "failed"}});
 }
 
 // ---- Runtime

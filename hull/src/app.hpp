@@ -22,6 +22,15 @@
 
 namespace hull {
 
+// A download as the back end knows it: the web view whose page started it (empty when none) and
+// the address it fetches.
+struct DownloadSource {
+  std::string webview_label;
+  std::string url;
+};
+
+inline constexpr std::string_view kDownloadEvent = "hull://download";
+
 class App final : public Runtime {
  public:
   App(Builder::State state, Context context, std::unique_ptr<Backend> backend);
@@ -59,8 +68,11 @@ class App final : public Runtime {
   std::optional<std::vector<std::string>> file_chooser(std::string_view webview_label);
   // A claimed, empty file for the download to land in; empty to cancel the download.
   std::string download_destination(std::string_view suggested_name);
-  void download_finished(const std::string& path);
-  void download_failed(const std::string& path);
+  // How a download ended, told to the page that started it as the event "hull://download" with
+  // {"url", "outcome": "finished" | "failed"}: a page that offers a file must not claim success
+  // for one that was never stored. `path` is the claimed file, empty when none was claimed.
+  void download_finished(const DownloadSource& source, const std::string& path);
+  void download_failed(const DownloadSource& source, const std::string& path);
 
   // ---- IPC ------------------------------------------------------------------------------
   struct Caller {

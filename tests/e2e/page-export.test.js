@@ -7,20 +7,39 @@ async function waitForDialogs(count) {
   return driver.dialogs();
 }
 
-// --- failures show nothing and download nothing ---
-// A drawing that fails, then an image too empty to encode: neither may produce a file or a
-// message. The real export after them is the sentinel: by the time its file and its message are
-// in, the two failures (which draw nothing) have long ended, so its file must be the next
-// download and its message the only one.
+// --- an image that cannot be made says so and downloads nothing ---
+// Drawing that fails, an encoder that gives nothing or throws, and a real form too tall for the
+// engine to encode. Each must show the message; none may produce a file, which the save after
+// them proves: its document has to be the next download.
+const kTooLarge = '❌ Faktúra je príliš veľká na export obrázka!';
 const realHtml2canvas = window.html2canvas;
-window.html2canvas = () => Promise.reject(new Error('drawing failed'));
+const emptyCanvas = () => Object.assign(document.createElement('canvas'), {width: 0, height: 0});
+const failing = [
+  ['drawing rejected', () => Promise.reject(new Error('drawing failed'))],
+  ['drawing throws', () => { throw new Error('drawing failed'); }],
+  ['encoder gives nothing', () => Promise.resolve(emptyCanvas())],
+  ['encoder throws', () => Promise.resolve(Object.assign(emptyCanvas(), {
+     toBlob: () => { throw new DOMException('too large', 'EncodingError'); }}))],
+];
+for (const [what, fake] of failing) {
+  window.html2canvas = fake;
+  const seen = driver.dialogs().length;
+  byId('generate-pdf').click();
+  expect(what, (await waitForDialogs(seen + 1)).slice(seen), [kTooLarge]);
+}
+window.html2canvas = realHtml2canvas;
+// One very tall row makes the real drawing larger than the engine can encode.
+const tall = byId('items').firstElementChild.children[0];
+tall.style.height = '150000px';
+let seen = driver.dialogs().length;
 byId('generate-pdf').click();
-const emptyCanvas = document.createElement('canvas');
-emptyCanvas.width = 0;
-emptyCanvas.height = 0;
-window.html2canvas = () => Promise.resolve(emptyCanvas);
-byId('generate-pdf').click();
-window.html2canvas = realHtml2canvas;  // the page called it inside the click
+expect('too tall a form', (await waitForDialogs(seen + 1)).slice(seen), [kTooLarge]);
+tall.style.height = '';
+seen = driver.dialogs().length;
+byId('save-json').click();
+expect('no image was downloaded', (await driver.download()).name, 'faktura-2026-001.json');
+await waitForDialogs(seen + 1);
+const failedMessages = driver.dialogs().length;
 
 // --- the default form, with the window scrolled: the image is still the whole form ---
 window.scrollTo(0, 300);
@@ -29,7 +48,7 @@ const box = form.getBoundingClientRect();
 byId('generate-pdf').click();
 const file = await driver.download();
 expect('name', file.name, 'faktura-2026-001.png');
-expect('message, and none of the failed exports', await waitForDialogs(1), [kMessage]);
+expect('message', (await waitForDialogs(failedMessages + 1)).slice(failedMessages), [kMessage]);
 expect('label stays', byId('generate-pdf').textContent, 'Generovať PDF');
 
 const bytes = new Uint8Array(await driver.readFile(file.path));
@@ -87,7 +106,8 @@ byId('invoice-number').value = '';
 byId('generate-pdf').click();
 const second = await driver.download();
 expect('empty number gives', second.name, 'faktura-.png');
-expect('second message', await waitForDialogs(2), [kMessage, kMessage]);
+expect('second message', (await waitForDialogs(failedMessages + 2)).slice(failedMessages),
+       [kMessage, kMessage]);
 
 if (failures.length) throw new Error(failures.join('\n'));
 return {width: image.width, height: image.height, css: [box.width, box.height]};

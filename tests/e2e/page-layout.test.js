@@ -23,6 +23,8 @@ expect('no form element', document.forms.length, 0);
 expect('rule order', Array.from(document.styleSheets[0].cssRules, (r) => r.selectorText), [
   'body', '.header', '.company', '.invoice-title', '.meta', '.table', '.table td', '.total',
   '.total td', '.grand', 'input', '.item', 'button',
+  // Rows of a long document set aside until they scroll near; '.item' alone would show them.
+  '.item[hidden]',
 ]);
 
 // --- element tree ---

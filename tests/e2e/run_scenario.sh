@@ -46,10 +46,23 @@ if [[ -n "${STATUS_WATCHER:-}" ]]; then
   fi
 fi
 cat "$(dirname "$0")/support.js" "$scenario" >"$scratch/scenario.js"
-output=$(timeout 90 "$driver" "$scratch/scenario.js" --downloads "$scratch/downloads" \
+# A scenario may come with NAME.setup.sh, called as "prepare DIR" with the download folder before
+# the driver starts and as "check DIR" after it ends; a failing check fails the scenario.
+setup="${scenario%.test.js}.setup.sh"
+if [[ -x "$setup" ]] && ! "$setup" prepare "$scratch/downloads" "$scratch/setup" >"$scratch/setup.log" 2>&1; then
+  echo "--- $setup prepare failed ---"
+  cat "$scratch/setup.log"
+  exit 1
+fi
+output=$(timeout "${SCENARIO_TIMEOUT:-90}" "$driver" "$scratch/scenario.js" --downloads "$scratch/downloads" \
   --screenshot "$artifacts/$name.png" 2>"$scratch/stderr")
 status=$?
 echo "$output"
+if [[ -x "$setup" ]] && ! "$setup" check "$scratch/downloads" "$scratch/setup" >"$scratch/setup.log" 2>&1; then
+  echo "--- $setup check failed ---"
+  cat "$scratch/setup.log"
+  exit 1
+fi
 if [[ $status -ne 0 || "$output" != '{"ok":true'* ]]; then
   echo "--- driver stderr ---"
   cat "$scratch/stderr"

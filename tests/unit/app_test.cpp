@@ -493,9 +493,9 @@ TEST(AppDownloads, ClaimsFreeNamesInTheObserversFolderAndFreesFailedOnes) {
   EXPECT_EQ(first, fixture.observer.folder.value() + "/faktura.json");
   EXPECT_EQ(second, fixture.observer.folder.value() + "/faktura (1).json");
   EXPECT_TRUE(std::filesystem::exists(first));
-  fixture.app->download_failed(second);
+  fixture.app->download_failed({"main", "blob:b"}, second);
   EXPECT_FALSE(std::filesystem::exists(second));
-  fixture.app->download_finished(first);
+  fixture.app->download_finished({"main", "blob:a"}, first);
   EXPECT_EQ(fixture.observer.finished, std::vector<std::string>{first});
 
   // The desktop's folder, which cannot be made here: a file stands where a folder must go.
@@ -504,6 +504,35 @@ TEST(AppDownloads, ClaimsFreeNamesInTheObserversFolderAndFreesFailedOnes) {
   fixture.observer.folder.reset();
   EXPECT_EQ(fixture.app->download_destination("a.json"), "");
   std::filesystem::remove_all(folder);
+}
+
+TEST(AppDownloads, TellsThePageThatStartedADownloadHowItEnded) {
+  Fixture fixture;
+  const hull::EventTarget any{hull::EventTarget::Kind::Any, {}};
+  fixture.app->listeners().listen("hull://download", any, "main", 7);
+  // A page listening for its own web view only, in another web view, is not told.
+  fixture.app->listeners().listen(
+      "hull://download", hull::EventTarget{hull::EventTarget::Kind::Webview, "other"}, "other", 8);
+  fixture.backend->scripts.clear();
+
+  // No file could be claimed for the first; the second landed.
+  fixture.app->download_failed({"main", "blob:hull://localhost/a"}, "");
+  fixture.app->download_finished({"main", "blob:hull://localhost/b"}, "");
+  ASSERT_EQ(fixture.backend->scripts.size(), 2u);
+  const struct {
+    const char* url;
+    const char* outcome;
+  } expected[] = {{"blob:hull://localhost/a", "failed"}, {"blob:hull://localhost/b", "finished"}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& [label, script] = fixture.backend->scripts[i];
+    EXPECT_EQ(label, "main");
+    EXPECT_NE(script.find("window[\"_7\"]"), std::string::npos) << script;
+    EXPECT_NE(script.find("\"event\":\"hull://download\""), std::string::npos) << script;
+    EXPECT_NE(script.find("\"payload\":{\"outcome\":\"" + std::string(expected[i].outcome) +
+                          "\",\"url\":\"" + expected[i].url + "\"}"),
+              std::string::npos)
+        << script;
+  }
 }
 
 TEST(SchemeResponder, AnswersOnceAndSaysNotAnsweredWhenDropped) {

@@ -50,7 +50,7 @@ Result<void> GtkBackend::start(App& app, const Context& context) {
   web_context_ = GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager.get()));
   register_schemes(*this, web_context_.get());
-  signals_.push_back(attach_downloads(app, web_context_.get()));
+  signals_.push_back(attach_downloads(*this, web_context_.get()));
   return {};
 }
 

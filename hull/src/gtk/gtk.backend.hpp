@@ -108,7 +108,7 @@ GtkWidget* build_menu(GtkBackend& backend, const MenuNode& menu, bool bar, std::
                       GtkAccelGroup* accelerators);
 
 // Hands every download of the context to the App for its destination and outcome.
-Connection attach_downloads(App& app, WebKitWebContext* context);
+Connection attach_downloads(GtkBackend& backend, WebKitWebContext* context);
 
 // Takes file drags on the window's web view away from the engine and tells the App about them.
 void attach_drag_drop(App& app, const WindowRecord& window);
