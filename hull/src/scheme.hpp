@@ -13,9 +13,10 @@
 
 namespace hull {
 
-// The most bytes a request body may hold. An IPC call with a longer one is refused before any of
-// it is parsed; a real invoice is a few hundred kilobytes. A back end stops reading a body one
-// byte past this and says so in `body_too_long`.
+// The most bytes an IPC request body may hold. A call with a longer one is refused before any of
+// it is parsed; a real invoice is a few hundred kilobytes. A back end stops reading an IPC body
+// one byte past this and says so in `body_too_long`. (Nothing of the shell reads the bodies of
+// requests to the application origin; a test observer's routes may, and get them whole.)
 inline constexpr std::size_t kMaxRequestBody = std::size_t{16} * 1024 * 1024;
 
 struct SchemeRequest {
