@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test bench build configure deps clean fuzz
+.PHONY: run test bench build configure deps clean fuzz package
 
 deps:
 	@./scripts/install-deps.sh
@@ -32,6 +32,10 @@ bench:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLVIK_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 	@./scripts/private-session.sh ./bench/run.sh $(BUILD)
+
+# The Debian and RPM packages and the AppImage, into $(BUILD)/packages.
+package: build
+	@./scripts/make-packages.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

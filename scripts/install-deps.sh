@@ -10,13 +10,18 @@ packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   libbrotli-dev nlohmann-json3-dev libgtest-dev googletest
-  libx11-dev libxtst-dev xvfb xauth dbus-daemon openssl
+  libx11-dev libxtst-dev libxcomposite-dev xvfb xauth dbus-daemon openssl
   fonts-dejavu-core
   clang libclang-rt-14-dev llvm
   # run time of the tray (loaded when a page makes a tray icon) and the bus its tests run on
   libayatana-appindicator3-1 dbus
   # the Windows build and its checks under Wine
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 icoutils dpkg-dev
+  # packages: Debian, RPM, the AppImage (its runtime links FUSE and the squashfs decompressors
+  # statically) and the test root it runs in
+  fakeroot lintian rpm nsis wixl desktop-file-utils appstream file
+  squashfs-tools libsquashfuse-dev libfuse3-dev fuse3 liblz4-dev liblzo2-dev zlib1g-dev
+  liblzma-dev libzstd-dev debootstrap
 )
 [[ "${1:-}" == "--bench" ]] && packages+=(libbenchmark-dev libxdamage-dev)
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

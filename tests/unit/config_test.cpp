@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hull/bundle.hpp"
 #include "hull/fatal.hpp"
 
 namespace {
@@ -100,6 +101,9 @@ TEST(Config, BundleListsTheIconsInOrder) {
   const hull::BundleConfig bundle = tallvik::make_config().bundle;
   EXPECT_TRUE(bundle.active);
   EXPECT_EQ(bundle.targets, std::vector<std::string>{"all"});
+  auto kinds = hull::package_kinds(bundle);
+  ASSERT_TRUE(kinds.ok()) << kinds.error().message;
+  EXPECT_EQ(kinds.value(), (std::vector<std::string>{"deb", "rpm", "appimage", "nsis", "msi"}));
   EXPECT_EQ(bundle.icon, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
                                                    "icons/128x128@2x.png", "icons/icon.icns",
                                                    "icons/icon.ico"}));

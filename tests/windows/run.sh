@@ -345,6 +345,46 @@ installed_runtime() {
     "$scratch/installed.err" || fail "no report that the build has no web view"
 }
 
+# The NSIS installer and the MSI of the built program: each installs silently, the installed
+# program starts and shows the missing-run-time dialog, and the silent uninstall removes the
+# program, its folder and its Start-menu entry. Wine's msiexec puts an all-users package's
+# shortcut into the installing user's Start menu, so both places are looked at.
+installers() {
+  "$source_dir/packaging/windows/make-installers.sh" "$tree/tallvik.exe" "$out/packages" 0.1.0 ||
+    fail "make-installers.sh failed"
+  local drive="$WINEPREFIX/drive_c" programs="Microsoft/Windows/Start Menu/Programs/Tallvik.lnk"
+  local program="$drive/Program Files/Tallvik/tallvik.exe"
+  local entries=("$drive/ProgramData/$programs" "$drive/users/$(id -un)/AppData/Roaming/$programs")
+  set_runtime - -
+  local kind
+  for kind in nsis msi; do
+    if [[ $kind == nsis ]]; then
+      wine "$out/packages/tallvik-0.1.0-x64-setup.exe" /S || fail "$kind: silent install failed"
+    else
+      wine msiexec /i "$(wine_path "$out/packages/tallvik-0.1.0-x64.msi")" /qn ||
+        fail "$kind: silent install failed"
+    fi
+    wineserver -w
+    [[ -f "$program" ]] || fail "$kind: no $program"
+    [[ -f "${entries[0]}" || -f "${entries[1]}" ]] || fail "$kind: no Start-menu entry"
+    start "installed_$kind" 'C:\Program Files\Tallvik\tallvik.exe'
+    probe dialog-close 30 || fail "$kind: the installed program showed no Error dialog"
+    finish "installed_$kind" 60
+    expect_setup_failure "installed_$kind"
+    if [[ $kind == nsis ]]; then
+      wine 'C:\Program Files\Tallvik\uninstall.exe' /S
+    else
+      wine msiexec /x "$(wine_path "$out/packages/tallvik-0.1.0-x64.msi")" /qn ||
+        fail "$kind: silent uninstall failed"
+    fi
+    wineserver -w  # the NSIS uninstaller runs on as a copy of itself
+    [[ ! -e "$program" && ! -e "${entries[0]}" && ! -e "${entries[1]}" ]] ||
+      fail "$kind: the uninstall left the program or its Start-menu entry"
+    [[ ! -e "$drive/Program Files/Tallvik" ]] || fail "$kind: the uninstall left the folder"
+  done
+  ls -l "$out/packages"
+}
+
 mkdir -p "$logs"
 rm -rf "$scratch" && mkdir -p "$scratch"
 prefix_started=$SECONDS
@@ -359,6 +399,7 @@ phase runtime-detection runtime_detection
 phase missing-runtime-dialog missing_runtime_dialog
 phase installed-runtime installed_runtime
 phase open-with-program open_with_program
+phase installers installers
 run_seconds=$((SECONDS - run_started))
 wineserver -k 2>/dev/null
 echo "  cost: build ${build_seconds} s, prefix ${prefix_seconds} s, checks ${run_seconds} s," \

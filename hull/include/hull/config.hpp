@@ -114,7 +114,7 @@ struct BuildConfig {
 
 struct BundleConfig {
   bool active = false;
-  std::vector<std::string> targets;  // {"all"} for every package kind
+  std::vector<std::string> targets;  // {"all"} for every kind in hull/bundle.hpp
   std::vector<std::string> icon;
 };
 

@@ -1,24 +1,30 @@
 // A small X11 probe for the process-level checks:
 //   xwindow find PID TIMEOUT_S  -> prints "<id> <width> <height> <icon-w>x<icon-h> <title>"
-//                                  for the mapped top-level window of process PID
+//                                  for the mapped top-level window of process PID or of
+//                                  one of its descendants (an AppImage runs the program
+//                                  as a grandchild)
 //   xwindow close ID            -> asks the window to close, as a window manager would
 //   xwindow wm-name ID          -> prints "<type> <text>" of the window's WM_NAME, the title
 //                                  that tools reading only the ICCCM property see
-//   xwindow painted ID TIMEOUT_S -> waits until the window shows its drawn content
+//   xwindow painted ID TIMEOUT_S -> waits until the window shows a drawn page (many colours, not
+//                                  a blank, single-colour or crashed web view)
 //   xwindow watch TIMEOUT_S     -> prints "ready" once it listens, then counts the top-level
 //                                  windows created until the sentinel's and prints "created N"
 //   xwindow sentinel            -> creates the sentinel's window and exits
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 namespace {
 
@@ -60,6 +66,27 @@ std::string title_of(Display* display, Window window) {
   return title;
 }
 
+unsigned long parent_of(unsigned long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The command name in parentheses may hold spaces; the parent follows the state after it.
+  auto close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  char state = 0;
+  unsigned long parent = 0;
+  if (std::sscanf(line.c_str() + close + 1, " %c %lu", &state, &parent) != 2) return 0;
+  return parent;
+}
+
+bool descends_from(unsigned long candidate, unsigned long ancestor) {
+  for (int depth = 0; candidate > 1 && depth < 64; ++depth) {
+    if (candidate == ancestor) return true;
+    candidate = parent_of(candidate);
+  }
+  return false;
+}
+
 Window find_window(Display* display, Window root, unsigned long pid) {
   Window root_return, parent;
   Window* children = nullptr;
@@ -70,7 +97,7 @@ Window find_window(Display* display, Window root, unsigned long pid) {
     unsigned long window_pid = 0;
     XWindowAttributes attributes;
     if (property_cardinal(display, children[i], "_NET_WM_PID", &window_pid, nullptr) &&
-        window_pid == pid && XGetWindowAttributes(display, children[i], &attributes) &&
+        descends_from(window_pid, pid) && XGetWindowAttributes(display, children[i], &attributes) &&
         attributes.map_state == IsViewable) {
       found = children[i];
     }
@@ -114,23 +141,27 @@ int watch(Display* display, int timeout_s) {
   return 1;
 }
 
-// Whether the window shows more than one colour: the toolkit has drawn its content.
+// Whether the window shows a drawn page. The invoice page draws text, fields and borders in far
+// more than a handful of colours; a blank or crashed web view shows one or two. The window's own
+// contents are read (it is redirected off screen first), so windows of other tests lying on top
+// of it cannot lend it their pixels.
 bool painted(Display* display, Window window) {
+  constexpr std::size_t kDrawnPage = 16;
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
     return false;
   }
+  Pixmap pixmap = XCompositeNameWindowPixmap(display, window);
   XImage* image =
-      XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-  if (!image) return false;
-  const unsigned long first = XGetPixel(image, 0, 0);
-  bool varied = false;
-  for (int y = 0; y < attributes.height && !varied; y += 3) {
-    for (int x = 0; x < attributes.width && !varied; x += 3)
-      varied = XGetPixel(image, x, y) != first;
+      XGetImage(display, pixmap, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  std::unordered_set<unsigned long> colours;
+  if (image) {
+    for (int y = 0; y < image->height && colours.size() < kDrawnPage; y += 2)
+      for (int x = 0; x < image->width; x += 2) colours.insert(XGetPixel(image, x, y));
+    XDestroyImage(image);
   }
-  XDestroyImage(image);
-  return varied;
+  XFreePixmap(display, pixmap);
+  return colours.size() >= kDrawnPage;
 }
 
 int sentinel(Display* display) {
@@ -204,6 +235,13 @@ int main(int argc, char** argv) {
   }
   if (command == "painted" && argc == 4) {
     const Window window = std::strtoul(argv[2], nullptr, 10);
+    int event_base = 0, error_base = 0;
+    if (!XCompositeQueryExtension(display, &event_base, &error_base)) {
+      std::fprintf(stderr, "xwindow: the display has no Composite extension\n");
+      return 2;
+    }
+    XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
+    XSync(display, False);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[3]));
     while (std::chrono::steady_clock::now() < deadline) {
@@ -217,6 +255,6 @@ int main(int argc, char** argv) {
   if (command == "sentinel" && argc == 2) return sentinel(display);
   std::fprintf(stderr,
                "usage: xwindow find PID TIMEOUT_S | close ID | wm-name ID | painted ID TIMEOUT_S | "
-                 "watch TIMEOUT_S | sentinel\n");
+               "watch TIMEOUT_S | sentinel\n");
   return 2;
 }
