@@ -265,6 +265,14 @@ std::string not_allowed_message(std::string_view full) {
 
 bool url_scope_allows(const std::vector<const Scope*>& scopes, std::string_view url,
                       std::optional<std::string_view> program) {
+  // The program that opens the URL would see it cut at a NUL or split where a line ends, and so
+  // open something that was never checked. No real address holds a control character unescaped.
+  if (std::any_of(url.begin(), url.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+      })) {
+    return false;
+  }
   const auto matching = [&](const std::vector<ScopeValue>& entries) {
     return std::any_of(entries.begin(), entries.end(), [&](const ScopeValue& entry) {
       return url_entry_matches(entry, url, program);

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "bridge_scripts.hpp"
 #include "builtin.hpp"
 #include "download_name.hpp"
+#include "guarded.hpp"
 #include "hull/fatal.hpp"
 #include "ipc_request.hpp"
 
@@ -81,37 +83,77 @@ const WindowConfig* App::config_of(std::string_view label) const {
 void App::serve_asset_request(SchemeRequest request, SchemeResponder responder) {
   if (state_.observer && state_.observer->serve(request, responder)) return;
   AssetResponse asset = serve_asset(*context_.assets, request.path);
+  // Whatever page asks, only our own origin may read what we serve: a page from anywhere else
+  // must never read the compiled-in files.
   responder.respond(
       with_origin({asset.status, std::string(asset.mime_type), std::move(asset.body), {}},
-                  origin_of(request.page_uri)));
+                  std::string(backend_->app_origin())));
 }
 
 void App::serve_ipc_request(SchemeRequest request, SchemeResponder responder) {
-  std::string origin = origin_of(request.page_uri);
+  // The replies name our own origin whatever page the web view shows; whether the caller is a
+  // page of ours is decided from its address alone.
+  const std::string origin(backend_->app_origin());
   if (request.method == "OPTIONS") {
     responder.respond(ipc_response(make_ipc_preflight(), origin));
     return;
   }
-  auto parsed = parse_ipc_request(request.path, request.body, invoke_key_);
+  if (request.body_too_long || request.body.size() > kMaxRequestBody) {
+    // Refused unread. A call of ours hears why; a forged one hears nothing, as below.
+    responder.respond(ipc_response(starts_with_invoke_key(request.body, invoke_key_)
+                                       ? make_ipc_reply({false, body_too_long_message()})
+                                       : make_ipc_refusal(),
+                                   origin));
+    return;
+  }
+  if (request.body.size() < kParseAsideFrom) {
+    auto parsed = parse_ipc_request(request.path, request.body, invoke_key_);
+    answer_ipc_request(std::move(parsed), request, std::move(responder));
+    return;
+  }
+  // A long body is parsed on a thread of its own, so that meanwhile the main thread goes on with
+  // the pages and every other call. Such a call may be answered after calls sent later.
+  struct Aside {
+    SchemeRequest request;
+    SchemeResponder responder;
+    Result<IpcRequest> parsed = Error{"not parsed yet"};
+  };
+  auto aside = std::make_shared<Aside>(Aside{std::move(request), std::move(responder)});
+  try {
+    std::thread([this, aside] {
+      guarded([&] {
+        aside->parsed = parse_ipc_request(aside->request.path, aside->request.body, invoke_key_);
+        aside->request.body = {};
+        backend_->post([this, aside] {
+          answer_ipc_request(std::move(aside->parsed), aside->request, std::move(aside->responder));
+        });
+      });
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the main thread parses it after all.
+    auto parsed = parse_ipc_request(aside->request.path, aside->request.body, invoke_key_);
+    answer_ipc_request(std::move(parsed), aside->request, std::move(aside->responder));
+  }
+}
+
+void App::answer_ipc_request(Result<IpcRequest> parsed, const SchemeRequest& request,
+                             SchemeResponder responder) {
+  const std::string origin(backend_->app_origin());
   if (!parsed) {
     // Wrong key, or not a call at all: nothing runs and nothing answers it.
     responder.respond(ipc_response(make_ipc_refusal(), origin));
     return;
   }
   IpcRequest call = std::move(parsed).value();
-  Caller caller{request.webview_label, std::move(request.webview_label),
-                origin == backend_->app_origin()
+  Caller caller{request.webview_label, request.webview_label,
+                origin_of(request.page_uri) == origin
                     ? Origin{Origin::Kind::Local, {}}
-                    : Origin{Origin::Kind::Remote, std::move(request.page_uri)}};
-  // One shared record for the resolver's copies: the last one to go answers "not answered" if no
+                    : Origin{Origin::Kind::Remote, request.page_uri}};
+  // The resolver's copies share the responder: the last one to go answers "not answered" if no
   // reply was ever sent.
-  struct Pending {
-    SchemeResponder responder;
-    std::string origin;
-  };
-  auto pending = std::make_shared<Pending>(Pending{std::move(responder), std::move(origin)});
-  InvokeResolver resolver([pending = std::move(pending)](InvokeReply reply) {
-    pending->responder.respond(ipc_response(make_ipc_reply(reply), pending->origin));
+  auto shared = std::make_shared<SchemeResponder>(std::move(responder));
+  InvokeResolver resolver([shared, origin](InvokeReply reply) {
+    shared->respond(ipc_response(make_ipc_reply(reply), origin));
   });
   dispatch(Invoke{std::move(call.command), std::move(call.args), std::move(resolver), {}}, caller);
 }
@@ -152,10 +194,29 @@ void App::dispatch(Invoke invoke, const Caller& caller) {
 // ---- pages and windows
 // ----------------------------------------------------------------------------
 
-bool App::allows_navigation(std::string_view uri) const {
-  // A file dropped on a web view makes the engine open it in place of the page, and with the
-  // page would go everything typed into it. Local files are never a page of ours.
-  return !uri.starts_with("file:");
+bool App::allows_navigation(std::string_view webview_label, std::string_view uri) {
+  // Anywhere else the page, and everything typed into it, would be gone with no way back: a
+  // link, a form, a script setting the location, a file dropped on the web view. A blob: URL of
+  // our own origin is a download the page started (or a document it made, which allows_page()
+  // keeps out of the main frame).
+  const std::string_view origin = backend_->app_origin();
+  constexpr std::string_view kBlob = "blob:";
+  if (is_address_at(uri, origin) ||
+      (uri.starts_with(kBlob) && is_address_at(uri.substr(kBlob.size()), origin))) {
+    return true;
+  }
+  refuse_navigation(webview_label, uri);
+  return false;
+}
+
+bool App::allows_page(std::string_view webview_label, std::string_view uri) {
+  if (is_address_at(uri, backend_->app_origin())) return true;
+  refuse_navigation(webview_label, uri);
+  return false;
+}
+
+void App::refuse_navigation(std::string_view webview_label, std::string_view uri) {
+  if (state_.observer) state_.observer->navigation_refused(webview_label, uri);
 }
 
 void App::page_committed(std::string_view webview_label) {

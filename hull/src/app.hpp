@@ -16,6 +16,7 @@
 #include "hull/acl.hpp"
 #include "hull/context.hpp"
 #include "hull/runtime.hpp"
+#include "ipc_request.hpp"
 #include "observer.hpp"
 #include "scheme.hpp"
 
@@ -46,8 +47,14 @@ class App final : public Runtime {
   // ---- what the back end reports --------------------------------------------------------
   void serve_asset_request(SchemeRequest request, SchemeResponder responder);
   void serve_ipc_request(SchemeRequest request, SchemeResponder responder);
-  // Whether a web view may go to `uri`; a refused navigation leaves the page as it is.
-  bool allows_navigation(std::string_view uri) const;
+  // Whether a frame of a web view may start going to `uri`, asked before anything is requested.
+  // The toolkit may not say which frame, so this holds for every frame: only addresses of the
+  // application origin, and blob: URLs that the page made (its downloads). A refused navigation
+  // leaves the page as it is.
+  bool allows_navigation(std::string_view webview_label, std::string_view uri);
+  // Whether the main frame of a web view may show the document that arrived for `uri`, asked
+  // before it replaces the page: only one from the application origin.
+  bool allows_page(std::string_view webview_label, std::string_view uri);
   // No page of ours opens a second window.
   bool allows_new_windows() const { return false; }
   // A new page replaced the old one in that web view (its listeners went with it).
@@ -110,7 +117,13 @@ class App final : public Runtime {
   void evaluate_script(std::string_view webview_label, const std::string& script) override;
 
  private:
+  // Bodies from this size up are parsed away from the main thread.
+  static constexpr std::size_t kParseAsideFrom = std::size_t{1} << 20;
+
   void create_windows();
+  void answer_ipc_request(Result<IpcRequest> parsed, const SchemeRequest& request,
+                          SchemeResponder responder);
+  void refuse_navigation(std::string_view webview_label, std::string_view uri);
   const WindowConfig* config_of(std::string_view label) const;
 
   Context context_;

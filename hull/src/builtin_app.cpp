@@ -1,9 +1,6 @@
 // The "app" plug-in (facts about the application, its own event listeners) and the "event"
 // plug-in (the pages' listeners, and events sent from one page to the listeners of all).
 
-#include <map>
-#include <tuple>
-
 #include "builtin.hpp"
 #include "hull/runtime.hpp"
 
@@ -37,9 +34,6 @@ Result<EventTarget> event_target(const PluginArgs& args, bool required) {
 }  // namespace
 
 std::unique_ptr<Plugin> make_app_plugin() {
-  // The page's own listeners for application events: (web view, event, callback) -> listener.
-  using Key = std::tuple<std::string, std::string, std::uint32_t>;
-  auto registered = std::make_shared<std::map<Key, std::uint32_t>>();
   HandlerTable table;
   table.emplace("version", [](PluginCall& call, const PluginArgs&) -> Answer {
     return json(call.runtime.app_facts().version);
@@ -56,35 +50,35 @@ std::unique_ptr<Plugin> make_app_plugin() {
     const auto kind = call.runtime.app_facts().bundle_type;
     return kind ? json(*kind) : json();
   });
-  table.emplace(
-      "register_listener", [registered](PluginCall& call, const PluginArgs& args) -> Answer {
-        auto event = event_name(args);
-        if (!event) return event.error();
-        auto handler = args.id("handler");
-        if (!handler) return handler.error();
-        Key key{std::string(call.webview_label), event.value(), handler.value()};
-        if (registered->contains(key)) return json();
-        (*registered)[key] =
-            call.runtime.listeners().listen(event.value(), EventTarget{EventTarget::Kind::App, {}},
-                                            std::string(call.webview_label), handler.value());
-        return json();
-      });
-  table.emplace(
-      "remove_listener", [registered](PluginCall& call, const PluginArgs& args) -> Answer {
-        auto event = event_name(args);
-        if (!event) return event.error();
-        auto handler = args.id("handler");
-        if (!handler) return handler.error();
-        const auto found =
-            registered->find(Key{std::string(call.webview_label), event.value(), handler.value()});
-        if (found == registered->end()) {
-          return Error{"no listener for the application event " + event.value() +
-                       " has the handler " + std::to_string(handler.value())};
-        }
-        call.runtime.listeners().unlisten(event.value(), found->second);
-        registered->erase(found);
-        return json();
-      });
+  table.emplace("register_listener", [](PluginCall& call, const PluginArgs& args) -> Answer {
+    auto event = event_name(args);
+    if (!event) return event.error();
+    auto handler = args.id("handler");
+    if (!handler) return handler.error();
+    // Kept with the page's other listeners, so they go together when the page goes; a second
+    // registration of the same callback by the same page adds nothing.
+    auto& listeners = call.runtime.listeners();
+    const EventTarget app{EventTarget::Kind::App, {}};
+    if (!listeners.find(event.value(), app, call.webview_label, handler.value())) {
+      listeners.listen(event.value(), app, std::string(call.webview_label), handler.value());
+    }
+    return json();
+  });
+  table.emplace("remove_listener", [](PluginCall& call, const PluginArgs& args) -> Answer {
+    auto event = event_name(args);
+    if (!event) return event.error();
+    auto handler = args.id("handler");
+    if (!handler) return handler.error();
+    auto& listeners = call.runtime.listeners();
+    const auto id = listeners.find(event.value(), EventTarget{EventTarget::Kind::App, {}},
+                                   call.webview_label, handler.value());
+    if (!id) {
+      return Error{"no listener for the application event " + event.value() + " has the handler " +
+                   std::to_string(handler.value())};
+    }
+    listeners.unlisten(event.value(), *id);
+    return json();
+  });
   return std::make_unique<TablePlugin>("app", std::move(table));
 }
 

@@ -82,6 +82,18 @@ void EventListeners::forget_webview(std::string_view webview_label) {
                 [&](const auto& entry) { return entry.second.webview_label == webview_label; });
 }
 
+std::optional<std::uint32_t> EventListeners::find(std::string_view event, const EventTarget& target,
+                                                  std::string_view webview_label,
+                                                  std::uint32_t handler) const {
+  for (const auto& [id, listener] : listeners_) {
+    if (listener.event == event && listener.target == target &&
+        listener.webview_label == webview_label && listener.handler == handler) {
+      return id;
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<EventDelivery> EventListeners::deliveries(std::string_view event,
                                                       const EventTarget& target,
                                                       const nlohmann::json& payload) const {

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstddef>
 #include <limits>
+#include <string>
 
 #include "hull/fatal.hpp"
 #include "request_path.hpp"
@@ -130,6 +131,12 @@ bool has_valid_invoke_key(std::string_view given, std::string_view expected_key)
   return difference == 0;
 }
 
+bool starts_with_invoke_key(std::span<const std::uint8_t> body, std::string_view expected_key) {
+  std::string_view rest(reinterpret_cast<const char*>(body.data()), body.size());
+  const auto key = next_line(rest);
+  return key && has_valid_invoke_key(*key, expected_key);
+}
+
 Result<IpcRequest> parse_ipc_request(std::string_view path, std::span<const std::uint8_t> body,
                                      std::string_view expected_key) {
   std::string_view rest(reinterpret_cast<const char*>(body.data()), body.size());
@@ -174,6 +181,13 @@ IpcReply make_ipc_reply(const InvokeReply& reply) {
                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
   return out;
+}
+
+std::string body_too_long_message() {
+  static_assert(kMaxRequestBody % (1024 * 1024) == 0);
+  return "IPC request body is larger than the limit of " +
+         std::to_string(kMaxRequestBody / (1024 * 1024)) + " MiB (" +
+         std::to_string(kMaxRequestBody) + " bytes)";
 }
 
 IpcReply make_ipc_refusal() {

@@ -37,6 +37,10 @@ struct IpcRequest {
 // first difference lies, so the page cannot learn the key byte by byte.
 bool has_valid_invoke_key(std::string_view given, std::string_view expected_key);
 
+// True when `body` begins with the line of `expected_key`, compared as above; the rest of the body
+// is not looked at.
+bool starts_with_invoke_key(std::span<const std::uint8_t> body, std::string_view expected_key);
+
 // `path` is the request URL without scheme and host ("/plugin%3Aopener%7Copen_url", a query is
 // ignored); `body` the whole request body. The invoke key is checked first, so a forged call
 // learns nothing about the rest. An empty JSON payload stands for JSON null; a JSON payload the
@@ -50,6 +54,9 @@ using IpcReply = SchemeResponse;
 // The answer to a call that was dispatched: JSON as application/json, bytes as
 // application/octet-stream, with Hull-Response telling the bridge to resolve or reject.
 IpcReply make_ipc_reply(const InvokeReply& reply);
+
+// The rejection of a call whose body is longer than kMaxRequestBody.
+std::string body_too_long_message();
 
 // For a call with a wrong or missing key: nothing that the bridge would take as an answer.
 IpcReply make_ipc_refusal();

@@ -36,6 +36,8 @@ class Observer {
   virtual std::vector<std::string> page_scripts() { return {}; }
   // A page of that web view finished loading.
   virtual void page_loaded(std::string_view /*webview_label*/) {}
+  // The shell kept a frame of that web view from going to `uri`.
+  virtual void navigation_refused(std::string_view /*webview_label*/, std::string_view /*uri*/) {}
   // An answer takes the dialog over (the user never sees it); nothing leaves it to the engine.
   virtual std::optional<DialogAnswer> script_dialog(std::string_view /*webview_label*/,
                                                     const ScriptDialog&) {

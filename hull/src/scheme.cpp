@@ -56,6 +56,12 @@ std::string origin_of(std::string_view uri) {
   return origin;
 }
 
+bool is_address_at(std::string_view uri, std::string_view origin) {
+  if (origin.empty() || !uri.starts_with(origin)) return false;
+  const std::string_view rest = uri.substr(origin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
 std::string_view path_of(std::string_view uri) {
   const auto scheme_end = uri.find("://");
   if (scheme_end == std::string_view::npos) return uri;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "driver_scripts.hpp"
@@ -144,19 +145,34 @@ void Driver::stopping() {
 std::vector<std::string> Driver::page_scripts() { return {std::string(hull::js::kDriver)}; }
 
 void Driver::page_loaded(std::string_view webview_label) {
-  if (!page_label_.empty()) return;  // the script runs once, in the first page
-  page_label_ = std::string(webview_label);
-  WebKitWebView* view = backend_->web_view(webview_label);
+  if (page_label_.empty()) {
+    page_label_ = std::string(webview_label);  // the script runs in the first page
+  } else if (webview_label != page_label_ || !run_again_) {
+    return;
+  }
+  run_again_ = false;
+  start_script();
+}
+
+void Driver::start_script() {
+  struct Run {
+    Driver* driver;
+    unsigned number;
+  };
+  WebKitWebView* view = backend_->web_view(page_label_);
   webkit_web_view_call_async_javascript_function(
       view, options_.script.c_str(), static_cast<gssize>(options_.script.size()), nullptr, nullptr,
       "tallvik-driver-script", nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         hull::guarded([&] {
-          auto& driver = *static_cast<Driver*>(data);
+          const std::unique_ptr<Run> run(static_cast<Run*>(data));
+          auto& driver = *run->driver;
           GErrorHandle error;
           auto value =
               GObjectPtr<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
                   WEBKIT_WEB_VIEW(source), result, error.out()));
+          // A run whose page went away for the next run says nothing.
+          if (run->number != driver.runs_ || driver.run_again_) return;
           if (!value) {
             driver.script_done(
                 false,
@@ -170,7 +186,11 @@ void Driver::page_loaded(std::string_view webview_label) {
               true, std::string("{\"ok\":true,\"value\":") + (json ? json.get() : "null") + "}");
         });
       },
-      this);
+      new Run{this, ++runs_});
+}
+
+void Driver::navigation_refused(std::string_view, std::string_view uri) {
+  refused_navigations_.emplace_back(uri);
 }
 
 void Driver::script_done(bool ok, std::string line) {
@@ -311,6 +331,11 @@ bool Driver::serve(const hull::SchemeRequest& request, hull::SchemeResponder& re
 
   if (route == "dialogs") {
     responder.respond(json_response(dialogs_));
+  } else if (route == "run-again") {
+    run_again_ = true;
+    responder.respond(json_response(true));
+  } else if (route == "refused-navigations") {
+    responder.respond(json_response(refused_navigations_));
   } else if (route == "choose-file") {
     const auto value = json_body(request);
     next_choice_.emplace();

@@ -1,8 +1,9 @@
 #pragma once
 // The end-to-end driver: watches the shell through its observer hook. Runs a script in the first
-// loaded page, records and dismisses the page's dialogs, answers file choosers, reports finished
-// downloads, and serves a few helper routes under /__driver/ on the application origin. Linked
-// only into tallvik-driver.
+// loaded page (and once more in the next one when the script asks), records and dismisses the
+// page's dialogs, answers file choosers, reports finished downloads and refused navigations, and
+// serves a few helper routes under /__driver/ on the application origin. Linked only into
+// tallvik-driver.
 
 #include <deque>
 #include <functional>
@@ -42,6 +43,7 @@ class Driver final : public hull::Observer {
   void attached(hull::Backend& backend) override;
   std::vector<std::string> page_scripts() override;
   void page_loaded(std::string_view webview_label) override;
+  void navigation_refused(std::string_view webview_label, std::string_view uri) override;
   std::optional<hull::DialogAnswer> script_dialog(std::string_view webview_label,
                                                   const hull::ScriptDialog& dialog) override;
   std::optional<std::vector<std::string>> file_chooser(std::string_view webview_label) override;
@@ -56,6 +58,7 @@ class Driver final : public hull::Observer {
 
  private:
   const std::string& scratch_dir();
+  void start_script();
   void answer_downloads();
   void send_click(double x, double y);
   void drag_files(std::vector<std::string> uris, double x, double y);
@@ -63,8 +66,11 @@ class Driver final : public hull::Observer {
   DriverOptions options_;
   hull::gtk::GtkBackend* backend_ = nullptr;
   std::string page_label_;   // the web view the script runs in
+  unsigned runs_ = 0;        // how often the script was started
+  bool run_again_ = false;   // start it once more in the next page of that web view
   std::string scratch_dir_;  // made on first use, removed on every exit
   std::vector<std::string> dialogs_;
+  std::vector<std::string> refused_navigations_;
   std::optional<std::vector<std::string>> next_choice_;  // empty: cancel
   std::deque<std::string> finished_downloads_;
   std::deque<hull::SchemeResponder> waiting_for_download_;

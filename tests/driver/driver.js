@@ -17,6 +17,11 @@
   Object.defineProperty(window, "driver", {
     value: Object.freeze({
       dialogs: () => syncRequest("GET", "dialogs"),
+      // Starts the scenario once more, from its beginning, in the next page this web view loads
+      // (after a reload); the runs tell themselves apart by what they leave in sessionStorage.
+      runAgainInNextPage: () => { syncRequest("POST", "run-again"); },
+      // Every address the shell kept a frame of the page from going to, oldest first.
+      refusedNavigations: () => syncRequest("GET", "refused-navigations"),
       chooseFile: (path) => {
         syncRequest("POST", "choose-file", JSON.stringify(path === undefined ? null : path));
       },

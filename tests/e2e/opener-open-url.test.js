@@ -1,6 +1,6 @@
 // open_url from the page: URLs inside the opener's scope (mailto:, tel:, http://, https://, no
-// program named) go to the system's default handler; everything else is refused with the exact
-// text and never launched. The runner makes the default handler a recorder that writes each URL
+// program named, no control character) go to the system's default handler; everything else is
+// refused with the exact text and never launched. The runner makes the default handler a recorder that writes each URL
 // it gets into <data folder>/opened.txt (read by openedSoFar).
 const invoke = window.__HULL_INTERNALS__.invoke;
 const settle = (promise) => promise.then((ok) => ({ ok }), (error) => ({ error }));
@@ -20,6 +20,11 @@ const cases = [
   ['upper-case scheme', { url: 'HTTPS://example.com/' }, notAllowed('HTTPS://example.com/')],
   ['scheme inside the text', { url: 'javascript:alert(1)//https://x' }, notAllowed('javascript:alert(1)//https://x')],
   ['https with a program', { url: 'https://example.com/w', with: 'firefox' }, notAllowed('https://example.com/w', 'firefox')],
+  // A launcher would get these cut at the NUL or split at the line end: never in scope.
+  ['NUL inside', { url: 'https://example.com/\u0000.evil' }, notAllowed('https://example.com/\u0000.evil')],
+  ['line end inside', { url: 'mailto:ana@example.com\r\nBcc: eva@example.com' },
+   notAllowed('mailto:ana@example.com\r\nBcc: eva@example.com')],
+  ['DEL inside', { url: 'https://example.com/\u007f' }, notAllowed('https://example.com/\u007f')],
   ['no url', {}, badArgs('url', 'command open_url missing required key url')],
   ['url a number', { url: 5 }, badArgs('url', 'invalid type: integer `5`, expected a string')],
   ['program a number', { url: 'https://example.com/', with: 5 }, badArgs('with', 'invalid type: integer `5`, expected a string')],

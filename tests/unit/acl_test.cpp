@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "case_name.hpp"
+
 namespace {
 
 using hull::CommandGrant;
@@ -290,6 +292,34 @@ TEST(AclUrlScope, DefaultUrlEntries) {
   for (const Case& c : cases) {
     EXPECT_EQ(hull::url_scope_allows(scopes, c.url, c.program), c.allowed)
         << c.url << (c.program ? " with " + std::string(*c.program) : "");
+  }
+}
+
+TEST(AclUrlScope, ControlCharactersAreNeverInScope) {
+  // Each would pass "https://*" or "mailto:*" as text; the program that opens it would see
+  // something else (cut at the NUL, split at the line end).
+  const Scope opener = url_scope({"mailto:*", "tel:*", "http://*", "https://*"});
+  const std::vector<const Scope*> scopes = {&opener};
+  using namespace std::string_view_literals;
+  const std::string_view refused[] = {
+      "https://example.com/\0.evil"sv,
+      "https://example.com/a\0"sv,
+      "\0https://example.com"sv,
+      "https://example.com/\x01"sv,
+      "https://example.com/\t"sv,
+      "https://example.com/\n"sv,
+      "mailto:a@example.com\r\nBcc: b@example.com"sv,
+      "https://example.com/\x1f"sv,
+      "https://example.com/\x7f"sv,
+  };
+  for (const std::string_view url : refused) {
+    EXPECT_FALSE(hull::url_scope_allows(scopes, url, std::nullopt)) << test_support::quoted(url);
+  }
+  // Escaped, the same bytes are ordinary text; letters beyond ASCII are no control characters.
+  for (const std::string_view url :
+       {"https://example.com/%00.evil"sv, "https://example.com/%7F"sv,
+        "https://example.com/\xc2\x80\xc3\xbf"sv, "https://example.com/~"sv}) {
+    EXPECT_TRUE(hull::url_scope_allows(scopes, url, std::nullopt)) << test_support::quoted(url);
   }
 }
 

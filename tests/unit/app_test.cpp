@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "case_name.hpp"
 #include "fake_backend.hpp"
 #include "hull/builder.hpp"
 #include "ipc_request.hpp"
@@ -69,6 +70,9 @@ class TestObserver final : public hull::Observer {
  public:
   std::vector<std::string> page_scripts() override { return {"/* observer */"}; }
   std::optional<std::string> downloads_folder() override { return folder; }
+  void navigation_refused(std::string_view label, std::string_view uri) override {
+    refused.push_back(std::string(label) + " " + std::string(uri));
+  }
   void download_finished(const std::string& path) override { finished.push_back(path); }
   bool serve(const hull::SchemeRequest& request, hull::SchemeResponder& responder) override {
     if (request.path != "/taken") return false;
@@ -77,6 +81,7 @@ class TestObserver final : public hull::Observer {
   }
   std::optional<std::string> folder;
   std::vector<std::string> finished;
+  std::vector<std::string> refused;
   hull::SchemeResponder kept;
 };
 
@@ -105,17 +110,24 @@ struct Fixture {
   std::optional<hull::SchemeResponse> call(std::string command, std::string body = "{}",
                                            std::string label = "main",
                                            std::string page = "hull://localhost/index.html") {
+    std::optional<hull::SchemeResponse> answer;
+    send(answer, std::move(command), std::move(body), std::move(label), std::move(page));
+    return answer;
+  }
+
+  // The same call, its response put into `answer` whenever it comes.
+  void send(std::optional<hull::SchemeResponse>& answer, std::string command,
+            std::string body = "{}", std::string label = "main",
+            std::string page = "hull://localhost/index.html") {
     hull::SchemeRequest request;
     request.method = "POST";
     request.path = "/" + escape(command);
     request.body = framed(app->invoke_key(), body);
     request.page_uri = std::move(page);
     request.webview_label = std::move(label);
-    std::optional<hull::SchemeResponse> answer;
-    app->serve_ipc_request(std::move(request), hull::SchemeResponder([&](hull::SchemeResponse r) {
-                             answer = std::move(r);
-                           }));
-    return answer;
+    app->serve_ipc_request(
+        std::move(request),
+        hull::SchemeResponder([&answer](hull::SchemeResponse r) { answer = std::move(r); }));
   }
 
   // As encodeURIComponent() writes the characters test commands use.
@@ -185,12 +197,97 @@ TEST(AppDispatch, AnswersChecksAndRefuses) {
   }
 }
 
-TEST(AppDispatch, RemotePagesAreNotLocal) {
+TEST(AppDispatch, TheCallersPlaceIsTheOriginOfItsAddressAlone) {
+  // What history.replaceState() can leave in the address bar of a page of ours must not make it
+  // a stranger; and whatever the page, replies name only our own origin.
+  const struct {
+    const char* page;
+    const char* verdict;
+  } cases[] = {
+      {"hull://localhost/index.html", "ok"},
+      {"hull://localhost/index.html?q=%zz", "ok"},
+      {"hull://localhost/index.html#%", "ok"},
+      {"hull://localhost/index.html?x=%E2%82", "ok"},
+      {"hull://localhost/index.html#%E2%8", "ok"},
+      {"hull://localhost/index.html?%", "ok"},
+      {"hull://localhost?q=%zz", "ok"},
+      {"hull://localhost#%", "ok"},
+      {"hull://localhost", "ok"},
+      {"hull://localhost/\xff\xfe?\xc3#\x80", "ok"},
+      {"hull://localhost/a@evil.example/", "ok"},
+      {"https://evil.example/x", "error"},
+      {"hull://localhost.evil/", "error"},
+      {"hull://localhost:1/", "error"},
+      {"hull://evil.example/?hull://localhost", "error"},
+      {"hull://evil.example#hull://localhost/", "error"},
+      {"ipc://localhost/", "error"},
+      {"about:blank", "error"},
+      {"", "error"},
+  };
   Fixture fixture;
-  const auto answer = fixture.call("plugin:echo|echo", "{}", "main", "https://evil.example/x");
+  for (const auto& c : cases) {
+    const auto answer = fixture.call("plugin:echo|echo", "{}", "main", c.page);
+    ASSERT_TRUE(answer) << c.page;
+    EXPECT_EQ(header(*answer, "Hull-Response"), c.verdict) << test_support::quoted(c.page);
+    EXPECT_EQ(header(*answer, "Access-Control-Allow-Origin"), "hull://localhost") << c.page;
+  }
+}
+
+TEST(AppDispatch, BodiesBeyondTheLimitAreRefusedUnread) {
+  std::vector<std::size_t> heard;
+  Fixture fixture({hull::WindowConfig{}}, [&heard](hull::Invoke invoke) {
+    heard.push_back(std::get<nlohmann::json>(invoke.args)["name"].get<std::string>().size());
+    invoke.resolver.resolve(nullptr);
+    return true;
+  });
+  // The JSON payload that makes the whole body, head included, `size` bytes long.
+  const std::size_t head = framed(fixture.app->invoke_key(), "").size();
+  const std::string open = R"({"name":")", close = R"("})";
+  const auto body_of = [&](std::size_t size) {
+    return open + std::string(size - head - open.size() - close.size(), 'x') + close;
+  };
+  std::optional<hull::SchemeResponse> at_limit;
+  fixture.send(at_limit, "greet", body_of(hull::kMaxRequestBody));
+  // Parsed on a thread of its own, then answered on the main thread.
+  EXPECT_FALSE(at_limit);
+  EXPECT_TRUE(heard.empty());
+  fixture.backend->run_posted();
+  ASSERT_TRUE(at_limit);
+  EXPECT_EQ(header(*at_limit, "Hull-Response"), "ok");
+  EXPECT_EQ(heard,
+            std::vector<std::size_t>{hull::kMaxRequestBody - head - open.size() - close.size()});
+
+  const auto past = fixture.call("greet", body_of(hull::kMaxRequestBody + 1));
+  ASSERT_TRUE(past);
+  EXPECT_EQ(past->status, 200);
+  EXPECT_EQ(header(*past, "Hull-Response"), "error");
+  EXPECT_EQ(text(*past),
+            R"x("IPC request body is larger than the limit of 16 MiB (16777216 bytes)")x");
+  EXPECT_EQ(heard.size(), 1u);
+
+  // A back end that stopped reading says so; the start it read is never taken for the call.
+  hull::SchemeRequest cut;
+  cut.method = "POST";
+  cut.path = "/greet";
+  cut.body = framed(fixture.app->invoke_key(), R"({"name":"x"})");
+  cut.body_too_long = true;
+  cut.page_uri = "hull://localhost/index.html";
+  cut.webview_label = "main";
+  std::optional<hull::SchemeResponse> answer;
+  fixture.app->serve_ipc_request(
+      cut, hull::SchemeResponder([&](hull::SchemeResponse r) { answer = std::move(r); }));
   ASSERT_TRUE(answer);
   EXPECT_EQ(header(*answer, "Hull-Response"), "error");
-  EXPECT_EQ(header(*answer, "Access-Control-Allow-Origin"), "https://evil.example");
+  EXPECT_EQ(heard.size(), 1u);
+
+  // Without the key nothing tells the sender anything, however long its body.
+  cut.body = framed("0123", R"({"name":"x"})");
+  answer.reset();
+  fixture.app->serve_ipc_request(
+      cut, hull::SchemeResponder([&](hull::SchemeResponse r) { answer = std::move(r); }));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(header(*answer, "Hull-Response"), "<none>");
+  EXPECT_EQ(heard.size(), 1u);
 }
 
 TEST(AppDispatch, ACallNobodyAnswersEndsAsNotAnswered) {
@@ -274,6 +371,15 @@ TEST(AppAssets, ServesFilesAndLetsTheObserverTakeRoutes) {
   ASSERT_TRUE(page);
   EXPECT_EQ(text(*page), "<p>");
   EXPECT_EQ(header(*page, "Access-Control-Allow-Origin"), "hull://localhost");
+  // Whatever page asks, only our own origin may read the files.
+  for (const char* asker : {"https://evil.example/", "hull://other-host/", "about:blank", ""}) {
+    request.page_uri = asker;
+    page.reset();
+    fixture.app->serve_asset_request(
+        request, hull::SchemeResponder([&](hull::SchemeResponse r) { page = std::move(r); }));
+    ASSERT_TRUE(page) << asker;
+    EXPECT_EQ(header(*page, "Access-Control-Allow-Origin"), "hull://localhost") << asker;
+  }
 
   request.path = "/taken";
   fixture.app->serve_asset_request(
@@ -325,10 +431,53 @@ TEST(AppWindows, MaximizingRespectsTheConfiguration) {
   EXPECT_FALSE(fixture.app->toggle_maximize("none"));
 }
 
-TEST(AppPages, NavigationToLocalFilesIsRefused) {
+TEST(AppPages, FramesGoNowhereButOurOwnOrigin) {
+  // Anywhere else the invoice page, and everything typed into it, would be gone.
+  const struct {
+    const char* uri;
+    bool navigation;  // a frame may start going there
+    bool page;        // the main frame may show what came back
+  } cases[] = {
+      {"hull://localhost/index.html", true, true},
+      {"hull://localhost/", true, true},
+      {"hull://localhost", true, true},
+      {"hull://localhost/index.html?q=%zz#%", true, true},
+      {"hull://localhost#top", true, true},
+      {"hull://localhost?x", true, true},
+      // A download the page started; a document it made must not replace the page.
+      {"blob:hull://localhost/1b9d6bcd-bbfd-4b2d-9b5d-ab8dfbbd4bed", true, false},
+      {"http://example.com/", false, false},
+      {"https://example.com/", false, false},
+      {"https://hull://localhost/", false, false},
+      {"about:blank", false, false},
+      {"about:srcdoc", false, false},
+      {"ipc://localhost/greet", false, false},
+      {"hull://other-host/", false, false},
+      {"hull://localhost.evil/", false, false},
+      {"hull://localhost:8080/", false, false},
+      {"hull://user@localhost/", false, false},
+      {"hull:/localhost/", false, false},
+      {"hull:localhost", false, false},
+      {"HULL://localhost/", false, false},
+      {"file:///home/user/faktura.json", false, false},
+      {"data:text/html,<p>away</p>", false, false},
+      {"mailto:ana@example.com", false, false},
+      {"tel:+421900000000", false, false},
+      {"javascript:alert(1)", false, false},
+      {"blob:https://evil.example/1b9d6bcd", false, false},
+      {"blob:null/1b9d6bcd", false, false},
+      {"blob:hull://localhost.evil/1b9d6bcd", false, false},
+      {"", false, false},
+  };
   Fixture fixture;
-  EXPECT_FALSE(fixture.app->allows_navigation("file:///home/user/faktura.json"));
-  EXPECT_TRUE(fixture.app->allows_navigation("hull://localhost/index.html"));
+  std::vector<std::string> expected_refusals;
+  for (const auto& c : cases) {
+    EXPECT_EQ(fixture.app->allows_navigation("main", c.uri), c.navigation) << c.uri;
+    if (!c.navigation) expected_refusals.push_back(std::string("main ") + c.uri);
+    EXPECT_EQ(fixture.app->allows_page("main", c.uri), c.page) << c.uri;
+    if (!c.page) expected_refusals.push_back(std::string("main ") + c.uri);
+  }
+  EXPECT_EQ(fixture.observer.refused, expected_refusals);
   EXPECT_FALSE(fixture.app->allows_new_windows());
 }
 
@@ -415,6 +564,28 @@ TEST(SchemeOrigin, OfUrls) {
       {"file:///etc/passwd", "null"},
   };
   for (const auto& [uri, origin] : cases) EXPECT_EQ(hull::origin_of(uri), origin) << uri;
+  // What a page may put into its own address: the origin is read before any of it.
+  const std::pair<std::string_view, const char*> odd[] = {
+      {"hull://localhost/index.html?q=%zz", "hull://localhost"},
+      {"hull://localhost/index.html#%", "hull://localhost"},
+      {"hull://localhost/index.html?x=%E2%82", "hull://localhost"},
+      {"hull://localhost/index.html#%E2%8", "hull://localhost"},
+      {"hull://localhost/%zz/%", "hull://localhost"},
+      {"hull://localhost?q=%zz", "hull://localhost"},
+      {"hull://localhost#%", "hull://localhost"},
+      {"hull://localhost/\xff\xfe?\xc3#\x80", "hull://localhost"},
+      {"hull://localhost/a@b?c@d#e@f", "hull://localhost"},
+      {"hull://localhost?@evil.example", "hull://localhost"},
+      {"hull://localhost#@evil.example", "hull://localhost"},
+      {"hull://localhost:0/?%", "hull://localhost:0"},
+      {"hull://evil.example#hull://localhost", "hull://evil.example"},
+  };
+  for (const auto& [uri, origin] : odd) {
+    EXPECT_EQ(hull::origin_of(uri), origin) << test_support::quoted(uri);
+  }
+  EXPECT_TRUE(hull::is_address_at("hull://localhost#x", "hull://localhost"));
+  EXPECT_FALSE(hull::is_address_at("hull://localhost", ""));
+  EXPECT_FALSE(hull::is_address_at("hull://localhostx/", "hull://localhost"));
   EXPECT_EQ(hull::path_of("hull://localhost/a/b?c"), "/a/b?c");
   EXPECT_EQ(hull::path_of("hull://localhost"), "");
 }

@@ -308,4 +308,22 @@ TEST_F(BuiltinPlugins, AppListenersHearApplicationEvents) {
   EXPECT_EQ(again.value(), "no listener for the application event back has the handler 9");
 }
 
+TEST_F(BuiltinPlugins, AppListenersGoWithTheirPageAndANewPageRegistersAgain) {
+  // A reloaded page may use the same callback id as the page before it.
+  const json args = {{"event", "back"}, {"handler", 9}};
+  EXPECT_TRUE(call("app", "register_listener", args).ok());
+  runtime_.listeners().forget_webview("main");  // the page went away
+  runtime_.emit("back", {hull::EventTarget::Kind::App, ""}, nullptr);
+  EXPECT_TRUE(runtime_.scripts.empty()) << "the old page's listener is gone";
+  const auto removed = call("app", "remove_listener", args);
+  EXPECT_EQ(removed.value(), "no listener for the application event back has the handler 9");
+
+  EXPECT_TRUE(call("app", "register_listener", args).ok());
+  EXPECT_EQ(runtime_.listeners().size(), 1u);
+  runtime_.emit("back", {hull::EventTarget::Kind::App, ""}, nullptr);
+  EXPECT_EQ(runtime_.scripts.size(), 1u) << "the new page's listener hears the event";
+  EXPECT_TRUE(call("app", "remove_listener", args).ok());
+  EXPECT_EQ(runtime_.listeners().size(), 0u);
+}
+
 }  // namespace

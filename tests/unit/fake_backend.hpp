@@ -2,7 +2,9 @@
 // A back end without a toolkit for the core's tests: records what the App asks of it, serves
 // fixed window facts, and runs posted work when the test says so.
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,10 +21,16 @@ class FakeBackend final : public hull::Backend {
     return {};
   }
   void run() override {
-    while (!quit_asked && !posted.empty()) run_posted();
+    while (!quit_asked && has_posted()) run_posted();
   }
   void quit() override { quit_asked = true; }
-  void post(std::function<void()> task) override { posted.push_back(std::move(task)); }
+  void post(std::function<void()> task) override {
+    {
+      const std::lock_guard lock(mutex);
+      posted.push_back(std::move(task));
+    }
+    posted_changed.notify_all();
+  }
   std::string_view app_origin() const override { return "hull://localhost"; }
 
   hull::Result<void> create_window(const hull::WindowSetup& setup) override {
@@ -88,9 +96,17 @@ class FakeBackend final : public hull::Backend {
   }
   void remove_tray(std::string_view) override {}
 
+  bool has_posted() {
+    const std::lock_guard lock(mutex);
+    return !posted.empty();
+  }
+  // Runs the oldest posted task, waiting for one to come from another thread if need be.
   void run_posted() {
+    std::unique_lock lock(mutex);
+    posted_changed.wait(lock, [this] { return !posted.empty(); });
     auto task = std::move(posted.front());
     posted.erase(posted.begin());
+    lock.unlock();
     task();
   }
 
@@ -102,6 +118,8 @@ class FakeBackend final : public hull::Backend {
   };
   int starts = 0;
   bool quit_asked = false;
+  std::mutex mutex;  // posts may come from any thread
+  std::condition_variable posted_changed;
   std::vector<std::function<void()>> posted;
   std::vector<Created> created;
   std::vector<hull::WindowInfo> windows;

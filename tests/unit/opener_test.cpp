@@ -43,9 +43,10 @@ TEST_F(Opener, OpenUrlInsideTheScope) {
 }
 
 TEST_F(Opener, RefusalsOpenNothing) {
+  using namespace std::string_literals;
   const struct {
     json args;
-    const char* error;
+    std::string error;
   } cases[] = {
       {{{"url", "file:///etc/passwd"}}, "Not allowed to open url file:///etc/passwd"},
       {{{"url", "ftp://example.com/x"}}, "Not allowed to open url ftp://example.com/x"},
@@ -53,6 +54,9 @@ TEST_F(Opener, RefusalsOpenNothing) {
       {{{"url", "HTTPS://example.com"}}, "Not allowed to open url HTTPS://example.com"},
       {{{"url", "https://example.com"}, {"with", "firefox"}},
        "Not allowed to open url https://example.com with firefox"},
+      {{{"url", "https://example.com/\0.evil"s}},
+       "Not allowed to open url https://example.com/\0.evil"s},
+      {{{"url", "https://example.com/\x7f"}}, "Not allowed to open url https://example.com/\x7f"},
       {json::object(),
        "invalid args `url` for command `open_url`: command open_url missing required key url"},
       {{{"url", {"https://x"}}},

@@ -154,8 +154,9 @@ std::optional<CommandName> split_plugin_command(std::string_view full);
 // The refusal a page sees for a command the permission set does not let through.
 std::string not_allowed_message(std::string_view full);
 
-// Whether the URL scopes admit opening `url` (with `program`, when one is named): any matching
-// deny entry refuses, else any matching allow entry admits, else refused. An entry {"url": p}
+// Whether the URL scopes admit opening `url` (with `program`, when one is named): a URL holding a
+// control character (U+0000 to U+001F, U+007F) is refused; otherwise any matching deny entry
+// refuses, else any matching allow entry admits, else refused. An entry {"url": p}
 // matches when the wildcard p matches the whole URL and no program is named.
 bool url_scope_allows(const std::vector<const Scope*>& scopes, std::string_view url,
                       std::optional<std::string_view> program);

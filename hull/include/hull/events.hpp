@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,9 @@ class EventListeners {
   bool unlisten(std::string_view event, std::uint32_t id);
   // Drops every listener of a web view whose page went away.
   void forget_webview(std::string_view webview_label);
+  // The id of the listener that web view's page registered for that event, target and callback.
+  std::optional<std::uint32_t> find(std::string_view event, const EventTarget& target,
+                                    std::string_view webview_label, std::uint32_t handler) const;
 
   // One script per listener that hears the event, in the order the listeners were registered.
   std::vector<EventDelivery> deliveries(std::string_view event, const EventTarget& target,

@@ -180,19 +180,32 @@ Result<void> GtkBackend::create_window(const WindowSetup& setup) {
   signals.push_back(
       connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
           view, "decide-policy",
-          [&app](WebKitWebView*, WebKitPolicyDecision* decision,
-                 WebKitPolicyDecisionType type) -> gboolean {
+          [&app, label](WebKitWebView*, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type) -> gboolean {
             if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
                 !app.allows_new_windows()) {
               webkit_policy_decision_ignore(decision);
               return TRUE;
             }
             if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+              // Asked for subframes too, and the engine does not say which frame it is.
               auto* action = webkit_navigation_policy_decision_get_navigation_action(
                   WEBKIT_NAVIGATION_POLICY_DECISION(decision));
               const char* uri =
                   webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-              if (uri && !app.allows_navigation(uri)) {
+              if (!app.allows_navigation(label, uri ? uri : "")) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+              }
+            }
+            if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+              auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+              if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+                return FALSE;
+              }
+              const char* uri =
+                  webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+              if (!app.allows_page(label, uri ? uri : "")) {
                 webkit_policy_decision_ignore(decision);
                 return TRUE;
               }

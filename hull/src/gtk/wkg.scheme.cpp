@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "app.hpp"
@@ -12,15 +14,22 @@ namespace {
 
 using BytesHandle = CHandle<GBytes, g_bytes_unref>;
 
-std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
+// The body, whole or up to one byte past `limit`; `too_long` tells whether it went on beyond it.
+std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request,
+                                    std::optional<std::size_t> limit, bool& too_long) {
   std::vector<std::uint8_t> body;
+  too_long = false;
   auto stream = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return body;
+  const std::size_t most = limit ? *limit + 1 : SIZE_MAX;
   std::uint8_t buffer[65536];
-  gssize n;
-  while ((n = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr)) > 0) {
+  while (body.size() < most) {
+    const std::size_t wanted = std::min(sizeof buffer, most - body.size());
+    const gssize n = g_input_stream_read(stream.get(), buffer, wanted, nullptr, nullptr);
+    if (n <= 0) break;
     body.insert(body.end(), buffer, buffer + n);
   }
+  too_long = limit && body.size() > *limit;
   return body;
 }
 
@@ -66,11 +75,19 @@ void finish_on_main_thread(std::unique_ptr<Finish> finish) {
       finish.release(), [](gpointer data) { delete static_cast<Finish*>(data); });
 }
 
-template <void (App::*Serve)(SchemeRequest, SchemeResponder)>
-void on_request(WebKitURISchemeRequest* request, gpointer data) {
+void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   guarded([&] {
     auto& backend = *static_cast<GtkBackend*>(data);
-    (backend.app().*Serve)(to_scheme_request(backend, request), responder_for(request));
+    backend.app().serve_asset_request(to_scheme_request(backend, request, std::nullopt),
+                                      responder_for(request));
+  });
+}
+
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
+  guarded([&] {
+    auto& backend = *static_cast<GtkBackend*>(data);
+    backend.app().serve_ipc_request(to_scheme_request(backend, request, kMaxRequestBody),
+                                    responder_for(request));
   });
 }
 
@@ -78,10 +95,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 
 void register_schemes(GtkBackend& backend, WebKitWebContext* context) {
   // The back end outlives the web context: nothing to free when the context goes.
-  webkit_web_context_register_uri_scheme(context, kScheme, on_request<&App::serve_asset_request>,
-                                         &backend, nullptr);
-  webkit_web_context_register_uri_scheme(context, kIpcScheme, on_request<&App::serve_ipc_request>,
-                                         &backend, nullptr);
+  webkit_web_context_register_uri_scheme(context, kScheme, on_asset_request, &backend, nullptr);
+  webkit_web_context_register_uri_scheme(context, kIpcScheme, on_ipc_request, &backend, nullptr);
   auto* security = webkit_web_context_get_security_manager(context);
   for (const char* scheme : {kScheme, kIpcScheme}) {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
@@ -89,13 +104,14 @@ void register_schemes(GtkBackend& backend, WebKitWebContext* context) {
   }
 }
 
-SchemeRequest to_scheme_request(const GtkBackend& backend, WebKitURISchemeRequest* request) {
+SchemeRequest to_scheme_request(const GtkBackend& backend, WebKitURISchemeRequest* request,
+                                std::optional<std::size_t> body_limit) {
   SchemeRequest result;
   if (const char* method = webkit_uri_scheme_request_get_http_method(request)) {
     result.method = method;
   }
   result.path = std::string(path_of(webkit_uri_scheme_request_get_uri(request)));
-  result.body = read_body(request);
+  result.body = read_body(request, body_limit, result.body_too_long);
   if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
     if (const char* uri = webkit_web_view_get_uri(view)) result.page_uri = uri;
     if (const WindowRecord* window = backend.window_showing(view)) {

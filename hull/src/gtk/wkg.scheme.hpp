@@ -5,6 +5,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
+#include <optional>
+
 #include "scheme.hpp"
 
 namespace hull::gtk {
@@ -14,8 +17,9 @@ class GtkBackend;
 // Registers the application scheme (assets) and the IPC scheme, both secure and CORS-enabled.
 void register_schemes(GtkBackend& backend, WebKitWebContext* context);
 
-// The request as the core sees it; reads the whole body.
-SchemeRequest to_scheme_request(const GtkBackend& backend, WebKitURISchemeRequest* request);
+// The request as the core sees it; reads the body whole, or up to one byte past `body_limit`.
+SchemeRequest to_scheme_request(const GtkBackend& backend, WebKitURISchemeRequest* request,
+                                std::optional<std::size_t> body_limit);
 
 // Finishes `request` once; callable from any thread.
 SchemeResponder responder_for(WebKitURISchemeRequest* request);
