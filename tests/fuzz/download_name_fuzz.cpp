@@ -41,25 +41,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string tail = without_nuls(suggested.substr(suggested.find_last_of("/\\") + 1));
   FUZZ_CHECK(plain == (is_plain(tail) ? tail : "download"), shown + " -> " + fuzz::quoted(plain));
 
-  int asked = 0;
-  const std::string free = hull::first_free_name(plain, [&](const std::string& candidate) {
-    ++asked;
-    return taken.count(candidate) > 0;
-  });
-  FUZZ_CHECK(taken.count(free) == 0, shown + " -> " + fuzz::quoted(free));
-  FUZZ_CHECK(is_plain(free), shown + " -> " + fuzz::quoted(free));
-  if (!taken.count(plain)) {
-    FUZZ_CHECK(free == plain && asked == 1, shown);
-    return 0;
+  // A roomy limit, where names are only numbered, and a tight one, where they are also cut.
+  for (const std::size_t limit : {std::size_t{255}, std::size_t{24}}) {
+    int asked = 0;
+    const auto free = hull::first_free_name(plain, limit, [&](const std::string& candidate) {
+      ++asked;
+      return taken.count(candidate) > 0;
+    });
+    if (!free) continue;  // every name was taken: nothing is claimed
+    FUZZ_CHECK(taken.count(*free) == 0, shown + " -> " + fuzz::quoted(*free));
+    FUZZ_CHECK(is_plain(*free), shown + " -> " + fuzz::quoted(*free));
+    FUZZ_CHECK(free->size() <= limit, shown + " -> " + fuzz::quoted(*free));
+    // Names with room to spare keep their exact form.
+    if (plain.size() + 16 > limit) continue;
+    if (!taken.count(plain)) {
+      FUZZ_CHECK(*free == plain && asked == 1, shown);
+      continue;
+    }
+    // "stem (n).ext": the extension is kept, and n is the smallest number that is free.
+    const auto dot = plain.rfind('.');
+    const bool has_extension = dot != std::string::npos && dot != 0;
+    const std::string stem = has_extension ? plain.substr(0, dot) : plain;
+    const std::string extension = has_extension ? plain.substr(dot) : "";
+    int n = 1;
+    while (taken.count(stem + " (" + std::to_string(n) + ")" + extension)) ++n;
+    FUZZ_CHECK(*free == stem + " (" + std::to_string(n) + ")" + extension,
+               shown + " -> " + fuzz::quoted(*free));
   }
-  // "stem (n).ext": the extension is kept, and n is the smallest number that is free.
-  const auto dot = plain.rfind('.');
-  const bool has_extension = dot != std::string::npos && dot != 0;
-  const std::string stem = has_extension ? plain.substr(0, dot) : plain;
-  const std::string extension = has_extension ? plain.substr(dot) : "";
-  int n = 1;
-  while (taken.count(stem + " (" + std::to_string(n) + ")" + extension)) ++n;
-  FUZZ_CHECK(free == stem + " (" + std::to_string(n) + ")" + extension,
-             shown + " -> " + fuzz::quoted(free));
   return 0;
 }
