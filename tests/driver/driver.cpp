@@ -323,6 +323,13 @@ bool Driver::serve(const hull::SchemeRequest& request, hull::SchemeResponder& re
       responder.respond(status_response(400));
       return true;
     }
+    // A view that is not on the screen would take the events without a word and the page would
+    // wait for a click that never comes: say so instead.
+    WebKitWebView* web_view = backend_->web_view(page_label_);
+    if (!web_view || !gtk_widget_get_mapped(GTK_WIDGET(web_view))) {
+      responder.respond(status_response(409));
+      return true;
+    }
     // The page waits in this request; the click can only reach it once the request is answered.
     const double x = point["x"].get<double>();
     const double y = point["y"].get<double>();
