@@ -28,6 +28,22 @@ async function until(condition) {
   }
   return true;
 }
+// Makes the form a long invoice of `rows` item rows, added the way the user adds them. Values set
+// by script raise no events, so filling them in costs no recomputation. Gives the last row's
+// quantity field (an edit there recomputes every row) and a getter of the current totals table.
+function longInvoice(rows) {
+  const addItem = byId('add-item');
+  while (byId('items').children.length < rows) addItem.click();
+  const items = byId('items').children;
+  for (let i = 1; i < items.length; ++i) {
+    items[i].children[1].value = String(i % 7);
+    items[i].children[2].value = (i % 13) + '.25';
+  }
+  return {
+    field: items[items.length - 1].children[1],
+    table: () => document.getElementsByClassName('total')[0],
+  };
+}
 // What the desktop's default handler was given so far (the runner makes it a recorder that writes
 // one line per item into <data folder>/opened.txt). Ends on a sentinel: a link of its own opened
 // last, after everything the scenario did; once it is in the file, whatever was opened before
