@@ -7,17 +7,7 @@ const median = (values) => {
   return sorted[Math.floor(sorted.length / 2)];
 };
 
-// Rows are added the way the user adds them; values set by script raise no events, so filling
-// them in costs no recomputation.
-const addItem = byId('add-item');
-while (byId('items').children.length < kRows) addItem.click();
-const rows = byId('items').children;
-for (let i = 1; i < rows.length; ++i) {
-  rows[i].children[1].value = String(i % 7);
-  rows[i].children[2].value = (i % 13) + '.25';
-}
-const field = rows[rows.length - 1].children[1];
-const table = () => document.getElementsByClassName('total')[0];
+const {field, table} = longInvoice(kRows);
 
 // The engine's clock ticks in whole milliseconds, so each sample times a burst of events and
 // divides. Two kinds: the event alone (recompute and rebuild), and the event followed by the

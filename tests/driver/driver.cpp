@@ -261,23 +261,22 @@ void Driver::send_click(double x, double y) {
   GdkDevice* pointer = gdk_seat_get_pointer(seat);
   int origin_x = 0, origin_y = 0;
   gdk_window_get_origin(target, &origin_x, &origin_y);
-  for (GdkEventType type : {GDK_MOTION_NOTIFY, GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+  // Motion and button events carry the place in fields of the same names.
+  const auto place = [&](auto& at) {
     // The event holds a reference to its window and drops it when freed.
+    at.window = GDK_WINDOW(g_object_ref(target));
+    at.time = GDK_CURRENT_TIME;
+    at.x = x;
+    at.y = y;
+    at.x_root = origin_x + x;
+    at.y_root = origin_y + y;
+  };
+  for (GdkEventType type : {GDK_MOTION_NOTIFY, GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
     const EventHandle event(gdk_event_new(type));
     if (type == GDK_MOTION_NOTIFY) {
-      event->motion.window = GDK_WINDOW(g_object_ref(target));
-      event->motion.time = GDK_CURRENT_TIME;
-      event->motion.x = x;
-      event->motion.y = y;
-      event->motion.x_root = origin_x + x;
-      event->motion.y_root = origin_y + y;
+      place(event->motion);
     } else {
-      event->button.window = GDK_WINDOW(g_object_ref(target));
-      event->button.time = GDK_CURRENT_TIME;
-      event->button.x = x;
-      event->button.y = y;
-      event->button.x_root = origin_x + x;
-      event->button.y_root = origin_y + y;
+      place(event->button);
       event->button.button = 1;
       if (type == GDK_BUTTON_RELEASE) event->button.state = GDK_BUTTON1_MASK;
     }
@@ -346,6 +345,13 @@ bool Driver::serve(const hull::SchemeRequest& request, hull::SchemeResponder& re
     if (!point.is_object() || !point.contains("x") || !point.contains("y") ||
         !point["x"].is_number() || !point["y"].is_number()) {
       responder.respond(status_response(400));
+      return true;
+    }
+    // A view that is not on the screen would take the events without a word and the page would
+    // wait for a click that never comes: say so instead.
+    WebKitWebView* web_view = backend_->web_view(page_label_);
+    if (!web_view || !gtk_widget_get_mapped(GTK_WIDGET(web_view))) {
+      responder.respond(status_response(409));
       return true;
     }
     // The page waits in this request; the click can only reach it once the request is answered.

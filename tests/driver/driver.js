@@ -33,7 +33,8 @@
           if (!element) throw new Error("no element matches " + selector);
           element.scrollIntoView({ block: "center" });
           const box = element.getBoundingClientRect();
-          const timer = setTimeout(() => reject(new Error("the click on " + selector + " never arrived")), 5000);
+          // Only bounds a failure: a loaded machine (two cores, tests in parallel) can take seconds.
+          const timer = setTimeout(() => reject(new Error("the click on " + selector + " never arrived")), 30000);
           element.addEventListener("click", () => { clearTimeout(timer); setTimeout(resolve, 0); },
                                    { once: true, capture: true });
           syncRequest("POST", "click", JSON.stringify({ x: box.left + box.width / 2, y: box.top + box.height / 2 }));

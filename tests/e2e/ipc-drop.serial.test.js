@@ -10,7 +10,7 @@ const unlisten = await window.__HULL__.webview.getCurrentWebview().onDragDropEve
 const path = await driver.writeFile("dropped.json", '{"company": "X"}');
 const leaving = watchLeaving();
 driver.dragFiles([path]);
-for (let i = 0; i < 200 && !heard.some((payload) => payload.type === "drop"); ++i) await sleep(25);
+await until(() => heard.some((payload) => payload.type === "drop"));
 // The engine starts the navigation to a dropped file as it takes the drop, before the page hears
 // of it; a round trip to the host after that is the sentinel: by its answer the navigation has
 // been refused or has begun, and a page that begins to leave is asked first.

@@ -3,7 +3,7 @@
 const kMessage = 'Faktúra stiahnutá ako PNG!';
 
 async function waitForDialogs(count) {
-  for (let i = 0; i < 600 && driver.dialogs().length < count; ++i) await sleep(50);
+  await until(() => driver.dialogs().length >= count);
   return driver.dialogs();
 }
 

@@ -8,8 +8,7 @@ const kMaxBytes = 20 * 1024 * 1024;
 const kMaxNesting = 64;
 
 async function waitFor(what, condition) {
-  for (let i = 0; i < 600 && !condition(); ++i) await sleep(25);
-  if (!condition()) fail('never happened: ' + what);
+  if (!await until(condition)) fail('never happened: ' + what);
 }
 let fileCount = 0;
 async function load(content) {

@@ -14,7 +14,7 @@ async function loadPath(path) {
   const seen = driver.dialogs().length;
   driver.chooseFile(path);
   await clickLoad();
-  for (let i = 0; i < 1200 && driver.dialogs().length === seen; ++i) await sleep(25);
+  await until(() => driver.dialogs().length !== seen);
   const dialogs = driver.dialogs().slice(seen);
   if (dialogs.length !== 1) throw new Error(`load of ${path} showed ${JSON.stringify(dialogs)}`);
   return dialogs[0];

@@ -3,15 +3,7 @@
 // Only a pathological slowdown fails here; `make bench` measures the cost against the bare engine.
 const kRows = 1000;
 const kBoundMs = 1000;
-const addItem = byId('add-item');
-while (byId('items').children.length < kRows) addItem.click();
-const rows = byId('items').children;
-for (let i = 1; i < rows.length; ++i) {
-  rows[i].children[1].value = String(i % 7);
-  rows[i].children[2].value = (i % 13) + '.25';
-}
-const field = rows[rows.length - 1].children[1];
-const table = () => document.getElementsByClassName('total')[0];
+const {field, table} = longInvoice(kRows);
 const times = [];
 for (let run = 0; run < 5; ++run) {
   const before = table();

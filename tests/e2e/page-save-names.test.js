@@ -33,7 +33,7 @@ for (const [what, number, expected] of cases) {
   byId('invoice-number').value = number;
   const seen = driver.dialogs().length;
   await driver.click('#save-json');
-  for (let i = 0; i < 400 && driver.dialogs().length === seen; ++i) await sleep(25);
+  await until(() => driver.dialogs().length !== seen);
   const dialogs = driver.dialogs().slice(seen);
   if (expected === null) {
     expect(`${what}: message`, dialogs, [kNotStored]);

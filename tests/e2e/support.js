@@ -8,6 +8,9 @@ function expect(what, actual, expected) {
 }
 const fail = (message) => { throw new Error(message); };
 const byId = (id) => document.getElementById(id);
+// How long a wait for something that must happen goes on before the scenario fails. Only a bound
+// for a failure: passing runs end as soon as the awaited thing is observed.
+const kFailAfterMs = 30000;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Settles as `promise` does, or fails when it has not settled within `ms`.
 const within = (promise, ms, what) => new Promise((resolve, reject) => {
@@ -15,6 +18,32 @@ const within = (promise, ms, what) => new Promise((resolve, reject) => {
   promise.then((value) => { clearTimeout(timer); resolve(value); },
                (error) => { clearTimeout(timer); reject(error); });
 });
+// Polls `condition` until it holds or the failure bound has passed; says whether it held. Counted
+// in time, not in polls: on a loaded machine a 25 ms sleep can take far longer.
+async function until(condition) {
+  const deadline = performance.now() + kFailAfterMs;
+  while (!condition()) {
+    if (performance.now() > deadline) return false;
+    await sleep(25);
+  }
+  return true;
+}
+// Makes the form a long invoice of `rows` item rows, added the way the user adds them. Values set
+// by script raise no events, so filling them in costs no recomputation. Gives the last row's
+// quantity field (an edit there recomputes every row) and a getter of the current totals table.
+function longInvoice(rows) {
+  const addItem = byId('add-item');
+  while (byId('items').children.length < rows) addItem.click();
+  const items = byId('items').children;
+  for (let i = 1; i < items.length; ++i) {
+    items[i].children[1].value = String(i % 7);
+    items[i].children[2].value = (i % 13) + '.25';
+  }
+  return {
+    field: items[items.length - 1].children[1],
+    table: () => document.getElementsByClassName('total')[0],
+  };
+}
 // What the desktop's default handler was given so far (the runner makes it a recorder that writes
 // one line per item into <data folder>/opened.txt). Ends on a sentinel: a link of its own opened
 // last, after everything the scenario did; once it is in the file, whatever was opened before
@@ -26,8 +55,10 @@ async function openedSoFar() {
   const sentinel = `https://example.com/sentinel-${++openedSentinels}`;
   await invoke('plugin:opener|open_url', { url: sentinel });
   let lines = [];
-  for (let waited = 0; !lines.includes(sentinel); waited += 20) {
-    if (waited > 5000) fail('the sentinel link never reached the default handler');
+  // Counted in time, not in polls: on a loaded machine each poll may take far longer than 20 ms.
+  const deadline = performance.now() + kFailAfterMs;
+  while (!lines.includes(sentinel)) {
+    if (performance.now() > deadline) fail('the sentinel link never reached the default handler');
     await sleep(20);  // polls the recorder's file
     lines = await driver.readFile(log).then(
       (bytes) => new TextDecoder().decode(bytes).split('\n').filter(Boolean), () => []);

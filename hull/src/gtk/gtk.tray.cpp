@@ -141,14 +141,17 @@ void Trays::hear_menu_opening(Shown& shown) {
   if (!root) return;
   shown.served_root = GObjectPtr<GObject>::adopt(root);
   // Hosts either ask the menu to get ready or tell it that it opened; either is the click.
+  static constexpr auto report_click = [](gpointer data) {
+    guarded([&] {
+      auto& shown = *static_cast<Shown*>(data);
+      TrayEvent event;
+      shown.app->tray_event(shown.id, event);
+    });
+  };
   if (g_signal_lookup("about-to-show", G_OBJECT_TYPE(root))) {
     shown.opening_handlers[0] = g_signal_connect(
         root, "about-to-show", G_CALLBACK(+[](GObject*, gpointer data) -> gboolean {
-          guarded([&] {
-            auto& shown = *static_cast<Shown*>(data);
-            TrayEvent event;
-            shown.app->tray_event(shown.id, event);
-          });
+          report_click(data);
           return FALSE;
         }),
         &shown);
@@ -157,12 +160,7 @@ void Trays::hear_menu_opening(Shown& shown) {
     shown.opening_handlers[1] = g_signal_connect(
         root, "event",
         G_CALLBACK(+[](GObject*, const char* name, GVariant*, guint, gpointer data) -> gboolean {
-          if (g_strcmp0(name, "opened") != 0) return FALSE;
-          guarded([&] {
-            auto& shown = *static_cast<Shown*>(data);
-            TrayEvent event;
-            shown.app->tray_event(shown.id, event);
-          });
+          if (g_strcmp0(name, "opened") == 0) report_click(data);
           return FALSE;
         }),
         &shown);
