@@ -30,6 +30,9 @@ const before = heard.length;
 await clickItem('File');
 await clickItem('Save');
 await waitFor('the click on Save', () => heard.length > before);
+// Each listener hears the event in a delivery of its own: the item's action may come a moment
+// after the page's listener.
+await waitFor("the item's own action", () => actions.length > 0);
 expect('clicked', heard, ['save']);
 expect('the item\'s own action', actions, ['save']);
 
