@@ -44,9 +44,13 @@ Claim create_exclusively(const std::string& path) {
 // Cuts `text` to at most `bytes` bytes without splitting a UTF-8 sequence.
 std::string cut_at_character(std::string_view text, std::size_t bytes) {
   if (text.size() <= bytes) return std::string(text);
+  // Continuation bytes (10xxxxxx) belong to the character that started before them; a character
+  // has at most three. A longer run is no UTF-8, and any cut in it is as good as another.
   std::size_t end = bytes;
-  // Continuation bytes (10xxxxxx) belong to the character that started before them.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  while (end > 0 && bytes - end < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) end = bytes;
   return std::string(text.substr(0, end));
 }
 
@@ -92,6 +96,8 @@ std::optional<std::string> first_free_name(const std::string& name, std::size_t 
   for (unsigned n = 0; n <= kMaxNumber; ++n) {
     auto candidate = numbered_name(parts, n, limit);
     if (!candidate) return std::nullopt;
+    // A stem cut down to "." or ".." would name the folder itself or its parent.
+    if (*candidate == "." || *candidate == "..") continue;
     if (!taken(*candidate)) return candidate;
   }
   return std::nullopt;

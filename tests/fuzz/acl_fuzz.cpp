@@ -3,6 +3,7 @@
 // recursion (memoised), so the two share nothing but the rules. Input: the pattern, "\n", the
 // label. Also the split of plug-in command names and the URL scope decision built on patterns.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -178,8 +179,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const hull::Scope deny_all{{}, {hull::ScopeValue{{"url", "*"}}}};
   const bool valid_text = fuzz::is_valid_utf8(pattern);  // JSON strings hold only UTF-8
   if (valid_text) {
+    // An address with a control character is never opened, whatever the patterns say.
+    const bool has_control = std::any_of(label.begin(), label.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F;
+    });
     const bool admitted = hull::url_scope_allows({&allow_only}, label, std::nullopt);
-    FUZZ_CHECK(admitted == (compiled && *expected), shown);
+    FUZZ_CHECK(admitted == (compiled && *expected && !has_control), shown);
     FUZZ_CHECK(!hull::url_scope_allows({&allow_only}, label, std::string_view("app")), shown);
     FUZZ_CHECK(!hull::url_scope_allows({&allow_only, &deny_all}, label, std::nullopt), shown);
   }

@@ -119,6 +119,10 @@ TEST(DownloadName, FitsTheLimitKeepsExtensionAndNumberAndNeverReusesATakenName) 
        20,
        {"faktura-abcdefg.json"},
        "faktura-abc (1).json"},
+      // A cut that leaves "." would name the folder itself: no name rather than that.
+      {"a name cut to a lone dot is none", "." + e4, 4, {}, std::nullopt},
+      // No UTF-8: a run of stray continuation bytes is cut at the limit, not walked back through.
+      {"stray continuation bytes", ".#" + repeat("\x98", 40), 24, {}, ".#" + repeat("\x98", 22)},
   };
   for (const auto& c : cases) {
     const auto got = hull::first_free_name(c.name, c.limit, [&](const std::string& candidate) {
@@ -128,7 +132,9 @@ TEST(DownloadName, FitsTheLimitKeepsExtensionAndNumberAndNeverReusesATakenName) 
     EXPECT_EQ(got, c.expected) << c.what;
     if (got) {
       EXPECT_LE(got->size(), c.limit) << c.what;
-      EXPECT_TRUE(whole_utf8(*got)) << c.what;
+      if (whole_utf8(c.name)) {
+        EXPECT_TRUE(whole_utf8(*got)) << c.what;
+      }
     }
   }
 }
