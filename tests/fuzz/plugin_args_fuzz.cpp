@@ -28,6 +28,17 @@ void check_refusal(const hull::Error& error, std::string_view key, const std::st
 void check_float_text(const nlohmann::json& value, const std::string& shown) {
   if (!value.is_number_float()) return;
   const std::string text = hull::describe_value(value);
+  // Whole numbers past the 64-bit integers are named integers, in the form the page wrote them;
+  // the reading back still holds.
+  const double number_value = value.get<double>();
+  if (std::isfinite(number_value) && std::floor(number_value) == number_value &&
+      (number_value >= 18446744073709551616.0 || number_value <= -9223372036854775808.0)) {
+    const std::string integer = "integer `";
+    FUZZ_CHECK(text.starts_with(integer) && text.ends_with("`"), shown + ": " + text);
+    const std::string digits = text.substr(integer.size(), text.size() - integer.size() - 1);
+    FUZZ_CHECK(std::strtod(digits.c_str(), nullptr) == number_value, shown + ": " + text);
+    return;
+  }
   const std::string prefix = "floating point `";
   FUZZ_CHECK(text.starts_with(prefix) && text.ends_with("`"), shown + ": " + text);
   const std::string number = text.substr(prefix.size(), text.size() - prefix.size() - 1);
