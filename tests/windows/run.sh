@@ -6,6 +6,16 @@
 # Naming phases runs only those, in the existing prefix when there is one (for working on them).
 # Escape on the "Error" dialog is not checked: Wine's task dialog does not close on Escape.
 set -uo pipefail
+
+# Waits until FILE holds a line matching PATTERN, woken by the file's changes (tail -F), at most
+# SECONDS; the caller then checks what arrived.
+appears() {
+  timeout "$3" tail -F -n +1 "$2" 2>/dev/null | grep -q -m1 -- "$1" || true
+}
+# Waits until FILE holds anything at all (a last line may lack its line end), at most SECONDS.
+filled() {
+  timeout "$2" tail -F -c +1 "$1" 2>/dev/null | head -c1 >/dev/null || true
+}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-build}")
 shift $(($# > 0 ? 1 : 0))
@@ -186,10 +196,7 @@ startup_failures() {
   # then it may start.
   rm -f "$scratch/go"
   start no_thread "$tree/tests/start_without_thread.exe" "$(wine_path "$scratch/go")"
-  for _ in $(seq 300); do
-    grep -q waiting "$scratch/no_thread.out" && break
-    sleep 0.1
-  done
+  appears waiting "$scratch/no_thread.out" 30
   grep -q waiting "$scratch/no_thread.out" || fail "no thread: the program did not start"
   local size
   size=$(ps -o vsz= -p "$pid" | tr -d ' ')
@@ -284,10 +291,7 @@ missing_runtime_dialog() {
   diff <(expected_dialog) "$scratch/dialog.txt" || fail "the dialog differs"
   # The link opens in the browser; the dialog stays.
   probe dialog-link 10 || fail "could not activate the link"
-  for _ in $(seq 200); do
-    [[ -s "$tree/tests/opened-urls.txt" ]] && break
-    sleep 0.1
-  done
+  filled "$tree/tests/opened-urls.txt" 20
   [[ "$(tr -d '\r' <"$tree/tests/opened-urls.txt")" == "https://developer.microsoft.com/en-us/microsoft-edge/webview2/" ]] ||
     fail "the browser got: $(cat "$tree/tests/opened-urls.txt" 2>/dev/null)"
   probe dialog 1 >/dev/null || fail "the dialog closed after the link was clicked"
@@ -311,10 +315,7 @@ open_with_program() {
       fail "open_with failed"
     [[ "$(tr -d '\r' <"$scratch/open_with.out")" == opened ]] ||
       fail "not opened: $(cat "$scratch/open_with.out")"
-    for _ in $(seq 200); do
-      [[ -s "$tree/tests/opened-urls.txt" ]] && break
-      sleep 0.1
-    done
+    filled "$tree/tests/opened-urls.txt" 20
     echo "asked: $address; got: $(cat "$tree/tests/opened-urls.txt" 2>/dev/null)"
     [[ "$(tr -d '\r' <"$tree/tests/opened-urls.txt")" == "$address" ]] ||
       fail "the program got $(cat "$tree/tests/opened-urls.txt" 2>/dev/null) for $address"
