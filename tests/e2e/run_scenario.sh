@@ -54,7 +54,9 @@ if [[ -x "$setup" ]] && ! "$setup" prepare "$scratch/downloads" "$scratch/setup"
   cat "$scratch/setup.log"
   exit 1
 fi
-output=$(timeout "${SCENARIO_TIMEOUT:-90}" "$driver" "$scratch/scenario.js" --downloads "$scratch/downloads" \
+# DRIVER_PRELOAD, when set, is preloaded into the driver alone (a fault injected into a library).
+output=$(timeout "${SCENARIO_TIMEOUT:-90}" env ${DRIVER_PRELOAD:+LD_PRELOAD="$DRIVER_PRELOAD"} \
+  "$driver" "$scratch/scenario.js" --downloads "$scratch/downloads" \
   --screenshot "$artifacts/$name.png" 2>"$scratch/stderr")
 status=$?
 echo "$output"

@@ -8,13 +8,24 @@
 set -uo pipefail
 
 # Waits until FILE holds a line matching PATTERN, woken by the file's changes (tail -F), at most
-# SECONDS; the caller then checks what arrived.
+# SECONDS; the caller then checks what arrived. The follower is stopped as soon as the reader has
+# what it waited for (in a plain pipe it would live on until the file changed again).
 appears() {
-  timeout "$3" tail -F -n +1 "$2" 2>/dev/null | grep -q -m1 -- "$1" || true
+  following "$3" -n +1 "$2" grep -q -m1 -- "$1"
 }
 # Waits until FILE holds anything at all (a last line may lack its line end), at most SECONDS.
 filled() {
-  timeout "$2" tail -F -c +1 "$1" 2>/dev/null | head -c1 >/dev/null || true
+  following "$2" -c +1 "$1" head -c1
+}
+# following SECONDS TAIL_FROM FILE READER...: READER reads FILE as it grows.
+following() {
+  local seconds=$1 from=("$2" "$3") file=$4 fd follower
+  shift 4
+  exec {fd}< <(exec timeout "$seconds" tail -F "${from[@]}" "$file" 2>/dev/null)
+  follower=$!
+  "$@" <&"$fd" >/dev/null || true
+  kill "$follower" 2>/dev/null
+  exec {fd}<&-
 }
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -m "${1:-build}")

@@ -15,6 +15,9 @@ constexpr const char* kLibraryName = "libayatana-appindicator3.so.1";
 constexpr int kCategoryApplicationStatus = 0;
 constexpr int kStatusPassive = 0;
 constexpr int kStatusActive = 1;
+constexpr int kMaxRemakes = 2;
+// How long an icon may take to connect to a watcher that is there (a bus round trip or two).
+constexpr guint kConnectionGrace = 2;
 
 // The indicator's id names its object on the bus: letters, digits and "_" only.
 std::string bus_safe(std::string_view text) {
@@ -44,9 +47,15 @@ struct Trays::Shown {
   std::shared_ptr<MenuNode> menu;
   GtkWidget* gtk_menu = nullptr;  // our reference, sunk
   std::string icon_file;
+  std::string description;
+  std::string title;
+  bool visible = true;
   gulong scroll_handler = 0;
+  guint connection_check = 0;
+  int remade = 0;
   std::string id;
   App* app = nullptr;  // lives until the process ends
+  Trays* trays = nullptr;
 
   void forget_served_root() {
     for (auto& handler : opening_handlers) {
@@ -56,9 +65,20 @@ struct Trays::Shown {
     served_root.reset();
   }
 
-  ~Shown() {
+  // Lets the indicator go. The library can keep a reference to it that it never drops (see
+  // Trays::check_connection), so it is told to let go of the bus first: otherwise its item stays
+  // on the bus under the id a new indicator needs.
+  void drop_indicator() {
     forget_served_root();
     if (scroll_handler) g_signal_handler_disconnect(indicator.get(), scroll_handler);
+    scroll_handler = 0;
+    if (indicator) g_object_run_dispose(indicator.get());
+    indicator.reset();
+  }
+
+  ~Shown() {
+    if (connection_check) g_source_remove(connection_check);
+    drop_indicator();
     if (gtk_menu) {
       gtk_widget_destroy(gtk_menu);
       g_object_unref(gtk_menu);
@@ -170,7 +190,9 @@ void Trays::hear_menu_opening(Shown& shown) {
 Result<void> Trays::update(const TrayIcon& tray, const RgbaImage* fallback_icon) {
   auto loaded = library();
   if (!loaded) return loaded.error();
-  const Library& lib = *loaded.value();
+  if (!bus_) {
+    bus_ = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  }
 
   // The host reads icons from files; a new name for every picture keeps it from showing a copy
   // it cached.
@@ -198,44 +220,105 @@ Result<void> Trays::update(const TrayIcon& tray, const RgbaImage* fallback_icon)
   }
 
   auto found = shown_.find(tray.id);
-  if (found == shown_.end()) {
+  const bool made = found == shown_.end();
+  if (made) {
     auto shown = std::make_unique<Shown>();
     shown->id = tray.id;
     shown->app = &backend_.app();
-    const std::string indicator_id = bus_safe(identifier + "_" + tray.id);
-    shown->indicator = GObjectPtr<GObject>::adopt(
-        lib.indicator_new(indicator_id.c_str(), icon_file.c_str(), kCategoryApplicationStatus));
-    if (!shown->indicator) {
+    shown->trays = this;
+    if (!make_indicator(*shown, icon_file)) {
       if (!icon_file.empty()) g_unlink(icon_file.c_str());
       return Error{"the tray icon " + tray.id + " could not be made"};
     }
-    shown->scroll_handler = g_signal_connect(
-        shown->indicator.get(), "scroll-event",
-        G_CALLBACK(+[](GObject*, gint delta, GdkScrollDirection direction, gpointer data) {
-          guarded([&] {
-            auto& shown = *static_cast<Shown*>(data);
-            static constexpr const char* kDirections[] = {"Up", "Down", "Left", "Right"};
-            TrayEvent event;
-            event.kind = TrayEvent::Kind::Scroll;
-            event.delta = delta;
-            event.direction = direction <= GDK_SCROLL_RIGHT ? kDirections[direction] : "Up";
-            shown.app->tray_event(shown.id, event);
-          });
-        }),
-        shown.get());
     found = shown_.emplace(tray.id, std::move(shown)).first;
   }
   Shown& shown = *found->second;
   // The host shows no tool tip of its own for these items; the icon's description is what it
   // reads out and what some hosts show on hover.
-  const std::string description = tray.tooltip.value_or(tray.title.value_or(""));
-  lib.set_icon_full(shown.indicator.get(), icon_file.c_str(), description.c_str());
+  shown.description = tray.tooltip.value_or(tray.title.value_or(""));
   if (!shown.icon_file.empty() && shown.icon_file != icon_file) g_unlink(shown.icon_file.c_str());
   shown.icon_file = icon_file;
-  lib.set_title(shown.indicator.get(), tray.title.value_or("").c_str());
-  if (shown.menu != tray.menu || (tray.menu && !shown.gtk_menu)) set_menu(shown, tray.menu);
-  lib.set_status(shown.indicator.get(), tray.visible ? kStatusActive : kStatusPassive);
+  shown.title = tray.title.value_or("");
+  shown.visible = tray.visible;
+  const bool menu_changed = shown.menu != tray.menu || (tray.menu && !shown.gtk_menu);
+  if (menu_changed) shown.menu = tray.menu;
+  show(shown, menu_changed);
+  if (made) expect_connection(shown);
   return {};
+}
+
+bool Trays::make_indicator(Shown& shown, const std::string& icon_file) {
+  const std::string& identifier = backend_.app().context().config.identifier;
+  const std::string indicator_id = bus_safe(identifier + "_" + shown.id);
+  shown.indicator = GObjectPtr<GObject>::adopt(
+      library_->indicator_new(indicator_id.c_str(), icon_file.c_str(), kCategoryApplicationStatus));
+  if (!shown.indicator) return false;
+  shown.scroll_handler = g_signal_connect(
+      shown.indicator.get(), "scroll-event",
+      G_CALLBACK(+[](GObject*, gint delta, GdkScrollDirection direction, gpointer data) {
+        guarded([&] {
+          auto& shown = *static_cast<Shown*>(data);
+          static constexpr const char* kDirections[] = {"Up", "Down", "Left", "Right"};
+          TrayEvent event;
+          event.kind = TrayEvent::Kind::Scroll;
+          event.delta = delta;
+          event.direction = direction <= GDK_SCROLL_RIGHT ? kDirections[direction] : "Up";
+          shown.app->tray_event(shown.id, event);
+        });
+      }),
+      &shown);
+  return true;
+}
+
+void Trays::show(Shown& shown, bool menu_changed) {
+  library_->set_icon_full(shown.indicator.get(), shown.icon_file.c_str(),
+                          shown.description.c_str());
+  library_->set_title(shown.indicator.get(), shown.title.c_str());
+  if (menu_changed) set_menu(shown, shown.menu);
+  library_->set_status(shown.indicator.get(), shown.visible ? kStatusActive : kStatusPassive);
+}
+
+// libayatana-appindicator fetches its bus connection and looks for the desktop's watcher at the
+// same time. When the watcher's answer comes first, it tries to register without a connection,
+// fails, and never tries again while that watcher lives: the icon never shows. Holding a ready
+// connection makes that rare; for the rest, an icon that is still not connected a while after it
+// was made while a watcher is there is made again. Without a watcher there is nothing to mend: the
+// library registers when one appears.
+void Trays::expect_connection(Shown& shown) {
+  if (!bus_) return;
+  shown.connection_check = g_timeout_add_seconds(
+      kConnectionGrace,
+      +[](gpointer data) -> gboolean {
+        auto& shown = *static_cast<Shown*>(data);
+        const bool again = guarded([&] { return shown.trays->check_connection(shown); });
+        if (!again) shown.connection_check = 0;
+        return again ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+      },
+      &shown);
+}
+
+bool Trays::check_connection(Shown& shown) {
+  gboolean connected = FALSE;
+  g_object_get(shown.indicator.get(), "connected", &connected, nullptr);
+  if (connected || shown.remade >= kMaxRemakes || !watcher_present()) return false;
+  ++shown.remade;
+  shown.drop_indicator();
+  if (!make_indicator(shown, shown.icon_file)) return false;
+  show(shown, true);
+  return true;
+}
+
+bool Trays::watcher_present() {
+  GErrorHandle error;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
+      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, error.out());
+  if (!reply) return false;
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned;
 }
 
 void Trays::remove(std::string_view id) {

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include <gio/gio.h>
+
+#include "gtk.handle.hpp"
 #include "hull/ui.hpp"
 
 namespace hull::gtk {
@@ -33,9 +36,17 @@ class Trays {
   Result<const Library*> library();
   void set_menu(Shown& shown, std::shared_ptr<MenuNode> menu);
   void hear_menu_opening(Shown& shown);
+  bool make_indicator(Shown& shown, const std::string& icon_file);
+  // Hands the indicator what the page last asked for.
+  void show(Shown& shown, bool menu_changed);
+  void expect_connection(Shown& shown);
+  // True when the icon was made again and is to be checked once more.
+  bool check_connection(Shown& shown);
+  bool watcher_present();
 
   GtkBackend& backend_;
   std::unique_ptr<Library> library_;
+  GObjectPtr<GDBusConnection> bus_;
   std::string library_error_;
   std::map<std::string, std::unique_ptr<Shown>, std::less<>> shown_;
   unsigned icon_files_ = 0;
