@@ -24,12 +24,8 @@ open_window_and_close() {
   [[ "$title" == "Tallvik $version - "* ]] || { kill $pid; fail "window title '$title'"; }
   "$xwindow" painted "$id" 60 >/dev/null || { kill $pid; fail "the page was never drawn"; }
   if [[ -n "${while_open:-}" ]]; then "$while_open" || { kill $pid; fail "$while_open"; }; fi
-  # Without a window manager Xvfb now and then loses a close request; a user would click again.
-  for attempt in 1 2 3 4 5; do
-    "$xwindow" close "$id"
-    for tick in 1 2 3 4 5 6 7 8 9 10; do kill -0 $pid 2>/dev/null && sleep 0.3; done
-    kill -0 $pid 2>/dev/null || break
-  done
+  "$xwindow" close "$id"
+  timeout 60 tail -s 0.1 --pid=$pid -f /dev/null || { kill $pid; fail "still running after the close request"; }
   wait $pid
   status=$?
   [[ $status -eq 0 ]] || fail "exit status $status after closing, expected 0"

@@ -15,16 +15,10 @@ read -r id width height icon title <<<"$found"
 [[ "$title" == "Tallvik 0.1.0 - "* ]] || fail "title '$title' does not start with the name and version"
 wm_name=$("$BUILD_DIR/tests/xwindow" wm-name "$id") || fail "the window has no WM_NAME"
 [[ "$wm_name" == "UTF8_STRING $title" ]] || fail "WM_NAME is '$wm_name', the title '$title'"
-# The window was found mapped and drawn; the process ending is the event waited for. GTK now and
-# then ignores a close request that comes early in a window's life (a bare WebKitGTK window does
-# too, more often with several starting at once), so a request that brought no exit within a few
-# seconds is sent again, as a user would click again.
+# The window was found mapped and drawn; the process ending is the event waited for.
 "$BUILD_DIR/tests/xwindow" painted "$id" 30 || { kill $pid; fail "the window was never drawn"; }
-for attempt in 1 2 3 4 5; do
-  "$BUILD_DIR/tests/xwindow" close "$id"
-  timeout 4 tail -s 0.1 --pid=$pid -f /dev/null && break
-done
-kill -0 $pid 2>/dev/null && { kill $pid; fail "still running after $attempt close requests"; }
+"$BUILD_DIR/tests/xwindow" close "$id"
+timeout 30 tail -s 0.1 --pid=$pid -f /dev/null || { kill $pid; fail "still running after the close request"; }
 wait $pid
 status=$?
 [[ $status -eq 0 ]] || fail "exit status $status after closing, expected 0"

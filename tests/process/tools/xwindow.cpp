@@ -211,7 +211,9 @@ int main(int argc, char** argv) {
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+    // Wait for the server to have handled the request: a client that leaves right after writing
+    // it can have it dropped (Xvfb lost about one close request in five that way).
+    XSync(display, False);
     return 0;
   }
   if (command == "wm-name" && argc == 3) {
