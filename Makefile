@@ -15,11 +15,11 @@ configure: deps
 
 # The program alone: a first start does not wait for the test programs.
 run: configure
-	@cmake --build $(BUILD) -j$(JOBS) --target tallvik
+	@./scripts/build.sh $(BUILD) $(JOBS) tallvik
 	./$(BUILD)/tallvik
 
 build: configure
-	@cmake --build $(BUILD) -j$(JOBS)
+	@./scripts/build.sh $(BUILD) $(JOBS)
 
 test: build
 	@./scripts/run-tests.sh $(BUILD)
@@ -30,7 +30,7 @@ fuzz: deps
 bench:
 	@./scripts/install-deps.sh --bench
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLVIK_BENCH=ON >/dev/null
-	@cmake --build $(BUILD) -j$(JOBS)
+	@./scripts/build.sh $(BUILD) $(JOBS)
 	@./scripts/private-session.sh ./bench/run.sh $(BUILD)
 
 # The Debian and RPM packages and the AppImage, into $(BUILD)/packages.
