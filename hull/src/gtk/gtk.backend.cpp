@@ -54,7 +54,11 @@ Result<void> GtkBackend::start(App& app, const Context& context) {
   return {};
 }
 
-void GtkBackend::run() { gtk_main(); }
+void GtkBackend::run() {
+  gtk_main();
+  // The process leaves without running destructors; the tray icons' picture files would stay.
+  trays_.reset();
+}
 
 void GtkBackend::quit() { gtk_main_quit(); }
 
