@@ -12,10 +12,10 @@ trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$scratch"' EXI
 read -r -t 30 number <"$scratch/ready" || fail "the stand-in display did not start"
 desktop=":$number"
 
-DISPLAY=$desktop "$xwindow" watch 110 >"$scratch/watch" 2>&1 &
-watcher=$!
-for _ in $(seq 100); do [[ -s "$scratch/watch" ]] && break; sleep 0.05; done
-[[ $(head -n 1 "$scratch/watch") == ready ]] || fail "the watcher did not start: $(cat "$scratch/watch")"
+coproc WATCH { DISPLAY=$desktop exec "$xwindow" watch 110 2>&1; }
+watcher=$WATCH_PID
+read -r -t 30 first <&"${WATCH[0]}" || true
+[[ "${first:-}" == ready ]] || fail "the watcher did not start: ${first:-nothing}"
 
 DISPLAY=$desktop "$SOURCE_DIR/scripts/run-tests.sh" "$BUILD_DIR" -R '^process[.]window$' \
   >"$scratch/run" 2>&1 || { cat "$scratch/run"; fail "the runner failed"; }
@@ -23,7 +23,8 @@ grep -q "tests passed, 0 tests failed out of 1$" "$scratch/run" \
   || { cat "$scratch/run"; fail "the runner did not run the window test"; }
 
 DISPLAY=$desktop "$xwindow" sentinel || fail "the sentinel could not reach the stand-in display"
-wait $watcher || fail "the watcher saw no sentinel: $(cat "$scratch/watch")"
-created=$(sed -n 's/^created //p' "$scratch/watch")
+read -r -t 110 seen <&"${WATCH[0]}" || true
+wait $watcher || fail "the watcher saw no sentinel: ${seen:-nothing}"
+created=${seen#created }
 [[ "$created" == 0 ]] || fail "the run created $created windows on the display it was given"
 echo ok

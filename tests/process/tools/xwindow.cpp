@@ -174,13 +174,23 @@ int sentinel(Display* display) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Display* display = XOpenDisplay(nullptr);
-  // Other programs' windows come and go while we look at them; a vanished one is not an error.
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  // Under a loaded test run the private X server has, rarely (twice in several thousand), refused
+  // a connection with no reason given; a refused probe would fail a check that has nothing to do
+  // with it. Each refusal is reported, and the probe tries again a few times.
+  Display* display = nullptr;
+  for (int attempt = 1; attempt <= 4 && !display; ++attempt) {
+    display = XOpenDisplay(nullptr);
+    if (display) break;
+    std::fprintf(stderr, "xwindow: the display %s refused the connection (attempt %d)\n",
+                 XDisplayName(nullptr), attempt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250 * attempt));
+  }
   if (!display) {
     std::fprintf(stderr, "xwindow: no display\n");
     return 2;
   }
+  // Other programs' windows come and go while we look at them; a vanished one is not an error.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "find" && argc == 4) {
     const unsigned long pid = std::strtoul(argv[2], nullptr, 10);
