@@ -25,7 +25,7 @@ open_window_and_close() {
   "$xwindow" painted "$id" 60 >/dev/null || { kill $pid; fail "the page was never drawn"; }
   if [[ -n "${while_open:-}" ]]; then "$while_open" || { kill $pid; fail "$while_open"; }; fi
   "$xwindow" close "$id"
-  timeout 60 tail -s 0.1 --pid=$pid -f /dev/null || { kill $pid; fail "still running after the close request"; }
+  ended $pid 60 || { kill $pid; fail "still running after the close request"; }
   wait $pid
   status=$?
   [[ $status -eq 0 ]] || fail "exit status $status after closing, expected 0"

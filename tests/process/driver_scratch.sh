@@ -13,8 +13,7 @@ output=$(timeout 60 "$BUILD_DIR/tallvik-driver" "$scratch/finish.js" 2>"$scratch
   fail "the file was not written in a scratch folder: $output"
 [[ -z "$(leftovers)" ]] || fail "left behind after the script ended: $(leftovers)"
 
-# The script says it has written its file by opening a FIFO for reading: our open for writing
-# returns only then.
+# The script says it has written its file by opening a FIFO for reading.
 mkfifo "$scratch/written"
 cat >"$scratch/stay.js" <<JS
 await driver.writeFile("a.txt", "x");
@@ -23,7 +22,7 @@ await new Promise(() => {});
 JS
 "$BUILD_DIR/tallvik-driver" "$scratch/stay.js" >"$scratch/stdout" 2>"$scratch/stderr" &
 pid=$!
-timeout 60 bash -c ': >"$1"' opener "$scratch/written" || { kill $pid; fail "the script never got past writing its file"; }
+reached "$scratch/written" 60 || { kill $pid; fail "the script never got past writing its file"; }
 compgen -G "$TMPDIR/tallvik-driver-*/a.txt" >/dev/null || { kill $pid; fail "the file never appeared"; }
 kill -TERM $pid
 wait $pid

@@ -6,7 +6,7 @@ source "$(dirname "$0")/common.bash"
 export XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 picture=$XDG_RUNTIME_DIR/example.tallvik.tallvik/tray-left-1.png
-# The script says the icon is up by opening a FIFO for reading: our open for writing returns then.
+# The script says the icon is up by opening a FIFO for reading.
 mkfifo "$scratch/shown"
 cat >"$scratch/tray.js" <<JS
 await window.__HULL__.tray.TrayIcon.new({ id: 'left', title: 'Tallvik' });
@@ -16,11 +16,11 @@ await new Promise(() => {});
 JS
 "$BUILD_DIR/tallvik-driver" "$scratch/tray.js" >"$scratch/stdout" 2>"$scratch/stderr" &
 pid=$!
-timeout 60 bash -c ': >"$1"' opener "$scratch/shown" ||
+reached "$scratch/shown" 60 ||
   { kill $pid; fail "the icon's picture never appeared: $(cat "$scratch/stdout")"; }
 found=$("$BUILD_DIR/tests/xwindow" find "$pid" 30) || { kill $pid; fail "no window appeared"; }
 "$BUILD_DIR/tests/xwindow" close "${found%% *}"
-timeout 30 tail -s 0.1 --pid=$pid -f /dev/null || { kill $pid; fail "still running after the close request"; }
+ended $pid 30 || { kill $pid; fail "still running after the close request"; }
 grep -q "the last window closed" "$scratch/stdout" || fail "the driver ended otherwise: $(cat "$scratch/stdout")"
 [[ ! -e "$picture" ]] || fail "the picture outlived the program: $picture"
 echo ok

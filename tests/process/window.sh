@@ -18,7 +18,7 @@ wm_name=$("$BUILD_DIR/tests/xwindow" wm-name "$id") || fail "the window has no W
 # The window was found mapped and drawn; the process ending is the event waited for.
 "$BUILD_DIR/tests/xwindow" painted "$id" 30 || { kill $pid; fail "the window was never drawn"; }
 "$BUILD_DIR/tests/xwindow" close "$id"
-timeout 30 tail -s 0.1 --pid=$pid -f /dev/null || { kill $pid; fail "still running after the close request"; }
+ended $pid 30 || { kill $pid; fail "still running after the close request"; }
 wait $pid
 status=$?
 [[ $status -eq 0 ]] || fail "exit status $status after closing, expected 0"

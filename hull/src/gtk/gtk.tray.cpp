@@ -120,6 +120,8 @@ Result<const Trays::Library*> Trays::library() {
   }
   handle.release();
   library_ = std::move(library);
+  // Ready before the first icon is made (see expect_connection); none where there is no bus.
+  bus_ = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   return library_.get();
 }
 
@@ -190,9 +192,6 @@ void Trays::hear_menu_opening(Shown& shown) {
 Result<void> Trays::update(const TrayIcon& tray, const RgbaImage* fallback_icon) {
   auto loaded = library();
   if (!loaded) return loaded.error();
-  if (!bus_) {
-    bus_ = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-  }
 
   // The host reads icons from files; a new name for every picture keeps it from showing a copy
   // it cached.
