@@ -119,10 +119,11 @@ set_runtime() {  # set_runtime MACHINE_PV USER_PV: "-" leaves that key out, "nov
     key=${pair%%=*}
     value=${pair#*=}
     [[ "$value" == "-" ]] && continue
+    # The status tells reg's own refusal (1) from wine not running it; seen once, unexplained.
     if [[ "$value" == "novalue" ]]; then
-      wine reg add "$key" /f >/dev/null || fail "cannot add $key"
+      wine reg add "$key" /f >/dev/null || fail "cannot add $key (status $?)"
     else
-      wine reg add "$key" /v pv /t REG_SZ /d "$value" /f >/dev/null || fail "cannot set $key"
+      wine reg add "$key" /v pv /t REG_SZ /d "$value" /f >/dev/null || fail "cannot set $key (status $?)"
     fi
   done
 }
